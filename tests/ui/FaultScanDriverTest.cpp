@@ -1,0 +1,211 @@
+// The scanning step driver over a page of its own: when a tick steps, the Normal and Alternative
+// sequences action by action, the steps that only apply or only show a message, and the states
+// that keep a tick from stepping twice or after a failed write.
+#include "FaultScanDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = ScanAction::Kind;
+
+constexpr int ThreeErrorsColumn = 3;
+constexpr const char* Status = "2f";
+
+// The example answer: a two-byte header, then entries of code and status byte.
+std::string Entries(const std::vector<std::string>& codes) {
+    std::string text = "59 02";
+    for (const std::string& c : codes) text += " " + c.substr(0, 2) + " " + c.substr(2, 2) + " " + Status;
+    return text;
+}
+
+ScanAction Reset() { return {Kind::ResetCounter, -1, {}}; }
+ScanAction SetFirst(int column, const std::string& text) { return {Kind::SetFirstAnswer, column, text}; }
+ScanAction Select(int column) { return {Kind::SelectColumn, column, {}}; }
+ScanAction Apply() { return {Kind::ApplyCurrentColumn, -1, {}}; }
+ScanAction Send(const std::string& text) { return {Kind::Send, -1, text}; }
+ScanAction Message(const std::string& text) { return {Kind::ShowMessage, -1, text}; }
+
+// The errors page as the driver reads it, carrying out actions as the window would: selecting a
+// radio button that was not selected applies its column, which becomes the request's choice.
+class Page final : public ErrorsPageModel {
+public:
+    std::array<std::string, AnswerColumnCount> First;
+    int Current = 0;
+    int Choice = 0;
+    std::int32_t Counter = 0;
+    ScanSettings Options;
+    std::vector<int> Applied;
+    std::vector<std::string> Sent, Messages;
+
+    std::string FirstAnswer(int column) const override { return First[static_cast<std::size_t>(column)]; }
+    int SelectedColumnChoice() const override { return Choice; }
+    std::int32_t FaultReadingCount() const override { return Counter; }
+    ScanSettings Settings() const override { return Options; }
+
+    void CarryOut(const ScanActions& actions) {
+        for (const ScanAction& a : actions) {
+            switch (a.What) {
+            case Kind::ResetCounter: Counter = 0; break;
+            case Kind::SetFirstAnswer: First[static_cast<std::size_t>(a.Column)] = a.Text; break;
+            case Kind::SelectColumn:
+                if (a.Column != Current) {
+                    Current = a.Column;
+                    ApplyColumn();
+                }
+                break;
+            case Kind::ApplyCurrentColumn: ApplyColumn(); break;
+            case Kind::Send: Sent.push_back(a.Text); break;
+            case Kind::ShowMessage: Messages.push_back(a.Text); break;
+            case Kind::StopScanning: break;
+            }
+        }
+    }
+
+private:
+    void ApplyColumn() {
+        Choice = Current;
+        Applied.push_back(Current);
+    }
+};
+
+class FaultScanDriverTest : public ::testing::Test {
+protected:
+    // The tab's column choice, also selected; scanning on with the scan column.
+    void Start(int column, int scanColumn) {
+        page.Current = page.Choice = column;
+        ASSERT_EQ(driver.SwitchOn(scanColumn, page.Options), ScanActions{});
+        ASSERT_EQ(driver.CurrentState(), FaultScanDriver::State::Waiting);
+    }
+    // Enough fault readings logged, one tick, its actions carried out.
+    ScanActions Step() {
+        page.Counter = page.Options.RequestsBetweenSteps + 1;
+        ScanActions actions = driver.Tick(page);
+        page.CarryOut(actions);
+        driver.StepDone();
+        return actions;
+    }
+
+    Page page;
+    FaultScanDriver driver;
+};
+
+} // namespace
+
+TEST_F(FaultScanDriverTest, AStepComesWithTheTickAfterMoreFaultReadingsThanTheCount) {
+    page.Options.RequestsBetweenSteps = 2;
+    page.First[OneErrorColumn] = Entries({"0101"});
+    Start(OneErrorColumn, OneErrorColumn);
+    for (std::int32_t logged : {0, 1, 2}) {
+        page.Counter = logged;
+        EXPECT_EQ(driver.Tick(page), ScanActions{}) << logged;
+    }
+    page.Counter = 3; // the third fault-reading exchange
+    const ScanActions actions = driver.Tick(page);
+    ASSERT_FALSE(actions.empty());
+    EXPECT_EQ(actions.front(), Reset());
+    EXPECT_EQ(driver.CurrentState(), FaultScanDriver::State::Stepping);
+
+    // Until the page is done with them (a message box may be open), no tick steps again.
+    page.CarryOut(actions);
+    page.Counter = 10;
+    EXPECT_EQ(driver.Tick(page), ScanActions{});
+    driver.StepDone();
+    EXPECT_FALSE(driver.Tick(page).empty());
+}
+
+TEST_F(FaultScanDriverTest, NormalAdvancesAppliesAndSendsTheFirstCode) {
+    page.First[TwoErrorsColumn] = Entries({"0101", "0102", "0103"});
+    Start(TwoErrorsColumn, OneErrorColumn);
+
+    EXPECT_EQ(Step(), (ScanActions{Reset(), SetFirst(TwoErrorsColumn, Entries({"0104", "0105", "0106"})), Apply(),
+                                   Send("[01 04 2f 34")}));
+    EXPECT_EQ(Step(), (ScanActions{Reset(), SetFirst(TwoErrorsColumn, Entries({"0107", "0108", "0109"})), Apply(),
+                                   Send("[01 07 2f 37")}));
+    EXPECT_EQ(page.Applied, (std::vector<int>{TwoErrorsColumn, TwoErrorsColumn}));
+}
+
+TEST_F(FaultScanDriverTest, AlternativeSendsWhileShowingOneOrTwoErrorsAndAdvancesTheScanColumn) {
+    page.Options.ScanningMode = AlternativeScanning;
+    page.First[ThreeErrorsColumn] = Entries({"0101", "0102", "0103"});
+    Start(ThreeErrorsColumn, ThreeErrorsColumn);
+
+    // Flag now true: the scan column (already selected) advanced without sending.
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Select(ThreeErrorsColumn),
+                                   SetFirst(ThreeErrorsColumn, Entries({"0104", "0105", "0106"})), Apply()}));
+    EXPECT_TRUE(driver.Alternation());
+    // Flag now false: the current code sent while the engine answers "One error".
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Select(OneErrorColumn), Send("[01 04 2f 34")}));
+    EXPECT_EQ(page.Choice, OneErrorColumn);
+    // Back to the scan column, advanced again.
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Select(ThreeErrorsColumn),
+                                   SetFirst(ThreeErrorsColumn, Entries({"0107", "0108", "0109"})), Apply()}));
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Select(OneErrorColumn), Send("[01 07 2f 37")}));
+    EXPECT_EQ(page.Sent, (std::vector<std::string>{"[01 04 2f 34", "[01 07 2f 37"}));
+    EXPECT_EQ(page.Applied, (std::vector<int>{ThreeErrorsColumn, OneErrorColumn, ThreeErrorsColumn, ThreeErrorsColumn,
+                                              OneErrorColumn}));
+
+    // From "One error" the other answer shown is "Two errors"; the flag outlives switching off.
+    page.First[OneErrorColumn] = Entries({"0201"});
+    page.Current = page.Choice = OneErrorColumn;
+    driver.SwitchOff();
+    ASSERT_EQ(driver.SwitchOn(OneErrorColumn, page.Options), ScanActions{});
+    EXPECT_FALSE(driver.Alternation());
+    Step(); // flag true: advance
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Select(TwoErrorsColumn), Send("[02 02 2f 33")}));
+}
+
+TEST_F(FaultScanDriverTest, StepsThatOnlyApplyOrOnlyShowAMessage) {
+    page.First[ThreeErrorsColumn] = Entries({"0101"});
+    Start(NoErrorsColumnIndex, ThreeErrorsColumn);
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Apply()})); // "No errors" is never scanned
+
+    page.Choice = page.Current = ThreeErrorsColumn;
+    page.Options.ScanningMode = -1; // no scanning mode selected
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Apply()}));
+
+    page.Options.ScanningMode = NormalScanning;
+    page.Choice = page.Current = OneErrorColumn; // its first answer is empty
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Message("Error Code Empty, err_no = 1")}));
+    page.Options.ScanningMode = AlternativeScanning;
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Select(ThreeErrorsColumn), SetFirst(ThreeErrorsColumn, Entries({"0102"})),
+                                   Apply()}));
+    page.Choice = page.Current = OneErrorColumn;
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Message("Error Code Empty, err_no = 1")}));
+
+    // Settings changed while scanning, an answer too short to send: refused before anything changes.
+    page.Options.ScanningMode = NormalScanning;
+    page.Choice = page.Current = ThreeErrorsColumn;
+    page.Options.Layout.BytesPerError = 0;
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Message(FaultScan::BytesPerErrorRefusal)}));
+    page.Options.Layout.BytesPerError = 3;
+    page.First[ThreeErrorsColumn] = "59 02 01";
+    EXPECT_EQ(Step(), (ScanActions{Reset(), Message("The answer 590201 is too short for an error code at byte 2!")}));
+    EXPECT_EQ(page.First[ThreeErrorsColumn], "59 02 01");
+
+    // No error request selected: nothing but the counter.
+    page.Choice = -1;
+    EXPECT_EQ(Step(), (ScanActions{Reset()}));
+}
+
+TEST_F(FaultScanDriverTest, RefusedSettingsKeepScanningOffAndAFailedWriteTurnsItOff) {
+    page.Options.Layout.StatusBytePos = 5;
+    EXPECT_EQ(driver.SwitchOn(OneErrorColumn, page.Options), (ScanActions{Message(FaultScan::StatusBytePosRefusal)}));
+    EXPECT_EQ(driver.CurrentState(), FaultScanDriver::State::Off);
+    page.Counter = 100;
+    EXPECT_EQ(driver.Tick(page), ScanActions{});
+
+    page.Options.Layout.StatusBytePos = 0;
+    Start(OneErrorColumn, 9); // a scan column outside the five counts as "No errors"
+    EXPECT_EQ(driver.ScanColumn(), NoErrorsColumnIndex);
+    EXPECT_EQ(driver.WriteFailed("Cannot write string!"),
+              (ScanActions{{Kind::StopScanning, -1, {}}, Message("Cannot write string!")}));
+    EXPECT_EQ(driver.CurrentState(), FaultScanDriver::State::Off);
+    driver.StepDone();
+    EXPECT_EQ(driver.CurrentState(), FaultScanDriver::State::Off);
+    EXPECT_EQ(driver.Tick(page), ScanActions{});
+}
