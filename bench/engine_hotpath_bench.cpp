@@ -137,15 +137,15 @@ public:
         engine_ = std::make_unique<TKRIXCommunicationThread>(true, TProtocolStructure{}, *simulation_,
                                                              TARVICO_FAKELINK_DIR);
         TKRIXCommunicationThread& e = *engine_;
-        e.MaxReqLen = 64;
-        e.MaxAnsLen = c.MaxAnsLen;
-        e.MultiAnswerNum = 1;
-        e.MaxReqCount = 4;
-        e.ActMaxCount = 1;
-        e.ActAnsMaxCount = 1;
+        e.Limits.MaxReqLen = 64;
+        e.Limits.MaxAnsLen = c.MaxAnsLen;
+        e.Limits.MultiAnswerNum = 1;
+        e.Limits.MaxReqCount = 4;
+        e.Limits.ActMaxCount = 1;
+        e.Limits.ActAnsMaxCount = 1;
         e.Resume();
         WaitUntil([&] { return e.StoresReady(); }, "the engine created no stores");
-        Require(e.AddRequest(c.Request, {c.Answer}, "bench", -1, RequestType::PSI), "AddRequest refused");
+        Require(e.Store().AddRequest(c.Request, {c.Answer}, "bench", -1, RequestType::PSI), "AddRequest refused");
         e.Resume();
         e.Resume();
         e.SetComPort("COM3");

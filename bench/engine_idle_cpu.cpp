@@ -101,7 +101,7 @@ std::unique_ptr<TKRIXCommunicationThread> EngineIn(const Case& c, const FakeLink
     TKRIXCommunicationThread& e = *engine;
     e.Resume();
     if (!WaitUntil([&] { return e.StoresReady(); })) return nullptr;
-    e.AddRequest("1001", {"5001"}, "session", -1, RequestType::PSI);
+    e.Store().AddRequest("1001", {"5001"}, "session", -1, RequestType::PSI);
     e.Resume();
     if (c.Status == SimulatorStatus::Idle) return engine;
     e.SetComPort("COM3");

@@ -1,5 +1,6 @@
 #include "KRIXCommunicationThread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -64,8 +65,6 @@ TKRIXCommunicationThread::TKRIXCommunicationThread(bool createSuspended,
     codec_.Src = ReadHexKey(simulation_, "Src");
     codec_.Len_Header_Rx = simulation_.ReadInteger("PROTOCOL", "Len_Header_Rx", 0);
     codec_.Len_Header_Tx = simulation_.ReadInteger("PROTOCOL", "Len_Header_Tx", 0);
-    codec_.MaxAnsLen = MaxAnsLen;
-
     deviceErrorTexts_ = DeviceErrorRows();
 
     link_ = LoadKrixInterface(linkLibrary_, programFolder_);
@@ -84,6 +83,10 @@ TKRIXCommunicationThread::TKRIXCommunicationThread(bool createSuspended,
     txComposerFunction_ = TxRoutineFor(selection_.TxSelector);
     if (!unknownRule_ || !rxAnswerFunction_ || !txComposerFunction_)
         throw Exception("Not supported protocol!");
+
+    rules_ = MessageRules(selection_, codec_);
+    store_.SetRules(&rules_);
+    longestAutoAnswer_ = rules_.LongestAnswer(0, RequestType::Unnamed);
 
     SelectCodec(&codec_, selection_.PackPair);
     BindBusFrames(link_.TxFrame, link_.RxFrame);
@@ -107,18 +110,6 @@ void TKRIXCommunicationThread::EndLink() {
     }
     link_ = KrixLinkFunctions{};
     linkLibrary_.Close();
-}
-
-TStoreLimits TKRIXCommunicationThread::Limits() const {
-    TStoreLimits l;
-    l.MaxReqLen = MaxReqLen;
-    l.MaxAnsLen = MaxAnsLen;
-    l.MaxDescrLen = MaxDescrLen;
-    l.MultiAnswerNum = MultiAnswerNum;
-    l.MaxReqCount = MaxReqCount;
-    l.ActMaxCount = ActMaxCount;
-    l.ActAnsMaxCount = ActAnsMaxCount;
-    return l;
 }
 
 // ---- commands -------------------------------------------------------------------------------
@@ -207,44 +198,13 @@ std::optional<TStringList> TKRIXCommunicationThread::FireGetUnknownAnswer(const 
     return std::nullopt;
 }
 
-// ---- store operations -----------------------------------------------------------------------
-
-bool TKRIXCommunicationThread::AddRequest(const std::string& request, const TStringList& answers,
-                                          const std::string& description,
-                                          std::int32_t activationIndex, std::uint8_t type) {
-    return store_.AddRequest(request, answers, description, activationIndex, type);
-}
-
-bool TKRIXCommunicationThread::AddActivations(const std::string& name, const std::string& request,
-                                              const TStringList& answers,
-                                              const std::string& description) {
-    return store_.AddActivations(name, request, answers, description);
-}
-
-bool TKRIXCommunicationThread::UpdateRequest(const std::string& request, const TStringList* answers,
-                                             const std::string& description) {
-    return store_.UpdateRequest(request, answers, description);
-}
-
-bool TKRIXCommunicationThread::DeleteActivation(const std::string& name) {
-    return store_.DeleteActivation(name);
-}
-
-void TKRIXCommunicationThread::UpdateStructure() { store_.UpdateStructure(); }
-
-TAnsReqItem* TKRIXCommunicationThread::RequestIndex(const std::string& wireText, int selector) {
-    return store_.RequestIndex(wireText, selector);
-}
-
-bool TKRIXCommunicationThread::GetAnswerInto(const std::string& received, TBaseItem& into,
-                                             std::string* infoText) {
-    return store_.GetAnswerInto(received, into, infoText);
-}
+// ---- the unknown-request rule ---------------------------------------------------------------
 
 std::unique_ptr<TBaseItem> TKRIXCommunicationThread::UnknownRequestFunction(std::int32_t* length,
                                                                             const std::string& wireText) {
     ruleContext_.AutoAnswer = AutoAnswer.load() != 0;
-    ruleContext_.DefaultLength = DefaultLength.load();
+    // An automatic answer is no longer than the protocol carries.
+    ruleContext_.DefaultLength = std::min(DefaultLength.load(), longestAutoAnswer_);
     return unknownRule_(ruleContext_, length, wireText);
 }
 
@@ -263,8 +223,8 @@ void TKRIXCommunicationThread::StartUp() {
     // A unit in the middle of a transfer waits seconds for the tester; an ending engine cannot.
     SetBusStopCheck([this] { return Terminated(); });
     status_.store(SimulatorStatus::Idle); // without an event
-    const TStoreLimits limits = Limits();
-    codec_.MaxAnsLen = MaxAnsLen;
+    const TStoreLimits limits = Limits;
+    codec_.MaxAnsLen = limits.MaxAnsLen;
     store_.CreateStructures(limits);
 
     ruleContext_.SIDPos = SIDPos;

@@ -39,6 +39,7 @@
 #include "EngineProtocolSelection.h"
 #include "FrameCodec.h"
 #include "LibraryBinding.h"
+#include "MessageRules.h"
 #include "ProtocolStructure.h"
 #include "RequestLoop.h"
 #include "StoreOperations.h"
@@ -89,13 +90,7 @@ public:
     ~TKRIXCommunicationThread() override;
 
     // ---- limits and options (the window writes them before the thread first runs) ----
-    std::int32_t MaxReqLen = 20;
-    std::int32_t MaxAnsLen = 50;
-    std::int32_t MaxDescrLen = 50;
-    std::int32_t ActAnsMaxCount = 30;
-    std::int32_t ActMaxCount = 15;
-    std::int32_t MaxReqCount = 80;
-    std::int32_t MultiAnswerNum = 8;
+    TStoreLimits Limits; // the tables' limits when the thread creates them (they may grow later)
     std::int32_t SIDPos = 0;
     std::atomic<std::uint8_t> AutoAnswer{0};     // may change at any time
     std::atomic<std::int32_t> DefaultLength{0};  // may change at any time
@@ -126,23 +121,16 @@ public:
     void SetOnAddUnknownRequest(AddUnknownRequestCallback callback);
     void SetOnGetUnknownAnswer(GetUnknownAnswerCallback callback);
 
-    // ---- store operations, forwarded to the store ----
-    bool AddRequest(const std::string& request, const TStringList& answers,
-                    const std::string& description, std::int32_t activationIndex, std::uint8_t type);
-    bool AddActivations(const std::string& name, const std::string& request,
-                        const TStringList& answers, const std::string& description);
-    bool UpdateRequest(const std::string& request, const TStringList* answers,
-                       const std::string& description);
-    bool DeleteActivation(const std::string& name);
-    void UpdateStructure();
-    TAnsReqItem* RequestIndex(const std::string& wireText, int selector);
-    bool GetAnswerInto(const std::string& received, TBaseItem& into, std::string* infoText = nullptr);
+    // ---- the request store: the window registers and edits through its operations ----
     TRequestStore& Store() { return store_; }
     std::string InfoText() const { return store_.InfoText(); }
 
     // ---- what construction selected ----
     const TCodecContext& Codec() const { return codec_; }
     const ProtocolChoice& Selection() const { return selection_; }
+    // What a request, an answer, a name or a description of this simulation may be; the store
+    // holds every registration and edit to them.
+    const MessageRules& Rules() const { return rules_; }
     BusRxRoutine RxAnswerFunction() const { return rxAnswerFunction_; }
     BusTxRoutine TxComposerFunction() const { return txComposerFunction_; }
     ChecksumRoutine ChecksumFunction() const { return codec_.ChecksumFunction; }
@@ -153,7 +141,6 @@ protected:
     void Execute() override;
 
 private:
-    TStoreLimits Limits() const;
     void StartUp();
     void RunPass();
     void ReportFailedPass(const std::string& message, const std::string& type, int line,
@@ -198,6 +185,8 @@ private:
     BusRxRoutine rxAnswerFunction_ = nullptr;
     BusTxRoutine txComposerFunction_ = nullptr;
     UnknownRule unknownRule_ = nullptr;
+    MessageRules rules_;
+    std::int32_t longestAutoAnswer_ = 0; // bytes: DefaultLength is held to it
 
     // libraries
     DynamicLibrary linkLibrary_;

@@ -57,8 +57,18 @@ bool RequestLoop::WaitForFrame(std::uint32_t ms) {
     return !links_.Pause || links_.Pause(ms);
 }
 
-int RequestLoop::Transmit(const TAnswer& answer) {
-    return links_.Tx(answer.ByteCount, answer.Bytes.data(), &txInfo_);
+TxResult RequestLoop::SendAndLog(const std::uint8_t* bytes, int count, Spacing spacing, Unsent unsent,
+                                 const LogLine& sent, const std::string& notSentRequest) {
+    if (spacing == Spacing::Mode2) WaitSpacing();
+    const TxResult result = links_.Tx(count, bytes, &txInfo_);
+    if (spacing == Spacing::Mode2) lastSendTime_ = CurrentClock().NowMs();
+    const bool wentOut = unsent == Unsent::Any ? result == TxResult::Sent
+                                               : result == TxResult::Sent || result == TxResult::NotSent;
+    if (wentOut)
+        Report(sent.Request, sent.Answer, sent.Kind, sent.Info);
+    else
+        Report(notSentRequest, "", OriglioItemType::NotSent, "");
+    return result;
 }
 
 void RequestLoop::Pass(std::uint8_t mode) {
@@ -86,14 +96,13 @@ void RequestLoop::SendStoreAnswers(bool replayed) {
     }
     txInfo_.MultiFlag = current_.AnswerCount > 1 ? 1 : 0;
     txInfo_.ItemType = current_.Type;
+    const std::string none;
     for (std::int32_t j = 0; j < current_.AnswerCount; ++j) {
         const TAnswer& answer = current_.Answers[static_cast<std::size_t>(j)];
-        // 0 is "not sent"; -1 is a failure the unit has shown, which did not send either.
-        if (Transmit(answer) > 0)
-            Report(replayed ? std::string() : current_.WireText, answer.WireText,
-                   OriglioItemType::Answered, infoText_);
-        else
-            Report(current_.WireText, "", OriglioItemType::NotSent, "");
+        // A replayed request is logged without its request text.
+        SendAndLog(answer, Spacing::None, Unsent::Any,
+                   {replayed ? none : current_.WireText, answer.WireText, OriglioItemType::Answered, infoText_},
+                   current_.WireText);
     }
 }
 
@@ -102,10 +111,8 @@ void RequestLoop::SendAutoAnswersMode1() {
     txInfo_.MultiFlag = 0;
     for (std::int32_t j = 0; j < current_.AnswerCount; ++j) {
         const TAnswer& answer = current_.Answers[static_cast<std::size_t>(j)];
-        if (Transmit(answer) == TxFailureShown)
-            Report(text_, "", OriglioItemType::NotSent, "");
-        else
-            Report(text_, answer.WireText, OriglioItemType::AutoAnswered, infoText_);
+        SendAndLog(answer, Spacing::None, Unsent::NothingWentOut,
+                   {text_, answer.WireText, OriglioItemType::AutoAnswered, infoText_}, text_);
     }
 }
 
@@ -185,13 +192,6 @@ void RequestLoop::WaitSpacing() {
     }
 }
 
-int RequestLoop::SendSpaced(const std::uint8_t* bytes, int count) {
-    WaitSpacing();
-    const int r = links_.Tx(count, bytes, &txInfo_);
-    lastSendTime_ = CurrentClock().NowMs();
-    return r;
-}
-
 void RequestLoop::SendAutoAnswerMode2() {
     txInfo_.ItemType = RequestType::Unnamed;
     if (current_.AnswerCount > 1) {
@@ -204,10 +204,9 @@ void RequestLoop::SendAutoAnswerMode2() {
     }
     if (current_.AnswerCount < 1) return;
     const TAnswer& answer = current_.Answers[0];
-    if (SendSpaced(answer.Bytes.data(), answer.ByteCount) == TxFailureShown)
-        Report(text_, "", OriglioItemType::NotSent, "");
-    else
-        Report(text_, answer.WireText, OriglioItemType::AutoAnswered, AutoAnswerInfo);
+    static const std::string autoAnswer = AutoAnswerInfo;
+    SendAndLog(answer, Spacing::Mode2, Unsent::NothingWentOut,
+               {text_, answer.WireText, OriglioItemType::AutoAnswered, autoAnswer}, text_);
 }
 
 void RequestLoop::SendCyclic() {
@@ -229,12 +228,10 @@ void RequestLoop::SendCyclic() {
     // Refreshed with fewer answers: go on from the first rather than send an unused slot.
     if (cyclicIndex_ >= cyclic_.AnswerCount) cyclicIndex_ = 0;
     const TAnswer& answer = cyclic_.Answers[static_cast<std::size_t>(cyclicIndex_)];
-    const int r = links_.Tx(answer.ByteCount, answer.Bytes.data(), &txInfo_);
-    lastSendTime_ = CurrentClock().NowMs();
-    if (r == TxFailureShown)
-        Report("", "", OriglioItemType::NotSent, "");
-    else
-        Report("", answer.PlainText, OriglioItemType::Answered, infoText_);
+    // The spacing was waited for before the look-up; a cyclic answer has no request of its own.
+    const std::string none;
+    SendAndLog(answer, Spacing::Mode2, Unsent::NothingWentOut,
+               {none, answer.PlainText, OriglioItemType::Answered, infoText_}, none);
 }
 
 // After a quiet pass: wait for a frame until the next cyclic answer is due. The answer itself
@@ -263,14 +260,14 @@ void RequestLoop::PassMode2() {
     if (service20 || serviceAA00) {
         const bool channel = text_.size() > 2 && text_[2] == 'a';
         txInfo_.MultiFlag = channel ? 1 : 0;
-        const int r = channel ? SendSpaced(BuiltInAnswerAA, sizeof BuiltInAnswerAA)
-                              : SendSpaced(BuiltInAnswer20, sizeof BuiltInAnswer20);
-        const char* request = channel ? BuiltInRequestAAText : BuiltInRequest20Text;
-        if (r == TxFailureShown)
-            Report(request, "", OriglioItemType::NotSent, "");
+        const std::string request = channel ? BuiltInRequestAAText : BuiltInRequest20Text;
+        const std::string answer = channel ? BuiltInAnswerAAText : BuiltInAnswer20Text;
+        if (channel)
+            SendAndLog(BuiltInAnswerAA, sizeof BuiltInAnswerAA, Spacing::Mode2, Unsent::NothingWentOut,
+                       {request, answer, OriglioItemType::Answered, infoText_}, request);
         else
-            Report(request, channel ? BuiltInAnswerAAText : BuiltInAnswer20Text,
-                   OriglioItemType::Answered, infoText_);
+            SendAndLog(BuiltInAnswer20, sizeof BuiltInAnswer20, Spacing::Mode2, Unsent::NothingWentOut,
+                       {request, answer, OriglioItemType::Answered, infoText_}, request);
         cyclicIndex_ = -1;
         return;
     }
@@ -284,11 +281,10 @@ void RequestLoop::PassMode2() {
         if (current_.AnswerCount < 1) ReportNotAnswered();
         for (std::int32_t j = 0; j < current_.AnswerCount; ++j) {
             const TAnswer& answer = current_.Answers[static_cast<std::size_t>(j)];
+            // Only the first answer's line carries the request.
             const std::string request = j == 0 ? current_.WireText : std::string();
-            if (SendSpaced(answer.Bytes.data(), answer.ByteCount) == TxFailureShown)
-                Report(request, "", OriglioItemType::NotSent, "");
-            else
-                Report(request, answer.PlainText, OriglioItemType::Answered, infoText_);
+            SendAndLog(answer, Spacing::Mode2, Unsent::NothingWentOut,
+                       {request, answer.PlainText, OriglioItemType::Answered, infoText_}, request);
         }
         return;
     }
@@ -303,9 +299,9 @@ void RequestLoop::PassMode2() {
         return;
     }
     const TAnswer& answer = current_.Answers[0];
-    if (SendSpaced(answer.Bytes.data(), answer.ByteCount) == TxFailureShown)
-        Report(current_.WireText, "", OriglioItemType::NotSent, "");
-    else
-        Report(current_.WireText, txInfo_.MultiFlag ? answer.PlainText : answer.WireText,
-               OriglioItemType::Answered, infoText_);
+    // A cyclic entry's answers are logged in their plain text, as the cycle logs them.
+    SendAndLog(answer, Spacing::Mode2, Unsent::NothingWentOut,
+               {current_.WireText, txInfo_.MultiFlag ? answer.PlainText : answer.WireText, OriglioItemType::Answered,
+                infoText_},
+               current_.WireText);
 }

@@ -69,9 +69,6 @@ inline constexpr std::uint8_t BuiltInAnswerAA[] = {0x00, 0x02, 0xEA, 0x00};
 inline constexpr const char* BuiltInRequestAAText = "02aa00";
 inline constexpr const char* BuiltInAnswerAAText = "02ea00";
 
-// Tx routine result of a failure that the unit has shown already.
-inline constexpr int TxFailureShown = -1;
-
 using OriglioCallback = std::function<void(const std::string& request, const std::string& answer,
                                            int type, const std::string& info)>;
 using UnknownRequestCallback = std::function<void(const TBaseItem& item)>;
@@ -125,9 +122,29 @@ private:
     void WaitSpacing();
     bool WaitForFrame(std::uint32_t ms);
     void AwaitNextMode2Pass();
-    int SendSpaced(const std::uint8_t* bytes, int count);
     void Report(const std::string& request, const std::string& answer, int type, const std::string& info);
-    int Transmit(const TAnswer& answer);
+
+    // One traffic-log line.
+    struct LogLine {
+        const std::string& Request;
+        const std::string& Answer;
+        int Kind;
+        const std::string& Info;
+    };
+    // Which Tx results a path logs as "not sent". The store's answers of modes 1 and 3 log every
+    // answer that did not go out. The other paths send without looking at a time-out (NotSent),
+    // but an answer of which nothing went out at all (the unit failed, or could not frame it) is
+    // never logged as answered.
+    enum class Unsent { Any, NothingWentOut };
+    enum class Spacing { None, Mode2 }; // Mode2: 10 ms since the last frame sent, then noted
+    // Hands the bytes to the Tx routine and logs `sent` when the path counts them as sent, else
+    // the "not sent" line with notSentRequest.
+    TxResult SendAndLog(const std::uint8_t* bytes, int count, Spacing spacing, Unsent unsent, const LogLine& sent,
+                        const std::string& notSentRequest);
+    TxResult SendAndLog(const TAnswer& answer, Spacing spacing, Unsent unsent, const LogLine& sent,
+                        const std::string& notSentRequest) {
+        return SendAndLog(answer.Bytes.data(), answer.ByteCount, spacing, unsent, sent, notSentRequest);
+    }
 
     TStoreLimits limits_;
     RequestLoopLinks links_;

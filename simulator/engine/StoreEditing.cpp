@@ -13,6 +13,12 @@
 namespace {
 
 constexpr const char* kNoRequestSpace = "No more space for new request! Increase MaxReqCount in settings.ini!";
+constexpr const char* kNoActivationSpace = "No more space for new activations! Increase ActMaxCount in settings.ini!";
+// The store's own texts of a request or answer refused (as TBaseItem and TAnswer raise them).
+constexpr const char* kOddRequestText = "Invalid request value! Odd number of digits!";
+constexpr const char* kOddAnswerText = "Invalid answer value! Odd number of digits!";
+constexpr const char* kOverlongRequestText = "Overlong Request ";
+constexpr const char* kOverlongAnswerText = "Overlong Answer ";
 
 bool Longer(const std::string& text, std::int32_t limit) {
     return text.size() > static_cast<std::size_t>(limit);
@@ -47,7 +53,7 @@ std::int32_t Chars(const std::string& text) {
 // What a request with these answers needs of the limits (only the limits it sets).
 TStoreLimits TextNeed(const std::string& request, const std::vector<std::string>* answers,
                       const std::string& description) {
-    TStoreLimits need{0, 0, 0, 0, 0, 0, 0};
+    TStoreLimits need = TStoreLimits::None();
     need.MaxReqLen = Chars(request);
     need.MaxDescrLen = Chars(description);
     if (answers != nullptr) {
@@ -74,23 +80,55 @@ void TRequestStore::InsertItem(TAllRequest& table, const TAnsReqItem& item) {
     }
 }
 
+void TRequestStore::RefuseTexts(const std::string* request, const std::vector<std::string>* answers,
+                                std::uint8_t type, const std::string* description, const std::string* name) const {
+    // The rules' refusals; half a byte is the store's own check (below, or where the text is set).
+    const auto refuse = [](const std::string& message) {
+        if (!message.empty()) throw Exception(message);
+    };
+    const auto oddAside = [](const std::string& text, const std::string& message) {
+        return text.size() % 2 != 0 ? std::string() : message;
+    };
+    if (rules_ != nullptr) {
+        if (request != nullptr) refuse(oddAside(*request, rules_->RequestRefusal(*request)));
+        if (answers != nullptr)
+            for (const std::string& answer : *answers) refuse(oddAside(answer, rules_->AnswerRefusal(answer, type)));
+        if (description != nullptr) refuse(rules_->NameRefusal(*description));
+        if (name != nullptr) refuse(rules_->NameRefusal(*name));
+    }
+    // Without growth the store's own checks come in their places: nothing grows before them.
+    if (!growth_) return;
+    // A growth takes no text longer than a load would.
+    const std::int32_t longest = growth_->MaxTextChars;
+    if (request != nullptr) {
+        if (request->size() % 2 != 0) throw Exception(kOddRequestText);
+        if (Longer(*request, longest)) throw Exception(kOverlongRequestText + *request);
+    }
+    if (answers != nullptr) {
+        for (const std::string& answer : *answers) {
+            if (answer.size() % 2 != 0) throw Exception(kOddAnswerText);
+            if (Longer(answer, longest)) throw Exception(kOverlongAnswerText + answer);
+        }
+    }
+}
+
 bool TRequestStore::AddRequest(const std::string& request, const std::vector<std::string>& answers,
                                const std::string& description, std::int32_t activationIndex,
                                std::uint8_t type) {
     try {
         RequireTables();
-        // Room is made only for a request that would be added. A full table that could grow is
-        // no reason to refuse one that is refused anyway: that one just gives false.
-        const bool adds = !request.empty() && !answers.empty() && !answers.front().empty() &&
-                          Find(*editRequests_, PackFunction(request, 0)) < 0;
         TStoreLimits need = TextNeed(request, &answers, description);
         need.MaxReqCount = editRequests_->Count + 1;
-        if (adds) MakeRoom(need);
-        TAllRequest& table = *editRequests_;
-        if (table.Count >= table.Capacity && (adds || !CouldHold(need))) throw Exception(kNoRequestSpace);
+        // A full table that cannot grow refuses before any other check.
+        if (editRequests_->Count >= editRequests_->Capacity && !CouldHold(need)) throw Exception(kNoRequestSpace);
         if (request.empty() || answers.empty()) return false;
         if (answers.front().empty()) return false;
-        if (Find(table, PackFunction(request, 0)) >= 0) return false;
+        if (Find(*editRequests_, PackFunction(request, 0)) >= 0) return false;
+        // Every text is checked before the tables may grow: a refused request changes nothing.
+        RefuseTexts(&request, &answers, type, &description, nullptr);
+        MakeRoom(need);
+        TAllRequest& table = *editRequests_;
+        if (table.Count >= table.Capacity) throw Exception(kNoRequestSpace);
 
         TAnsReqItem& item = *workItem_;
         item.SetValue(kPlainText, request);
@@ -123,10 +161,13 @@ bool TRequestStore::AddActivations(const std::string& name, const std::string& r
                 need.ActAnsMaxCount = editActivations_->Items[i].Count + 1;
             else
                 need.ActMaxCount = editActivations_->Count + 1;
+            if (!exists && editActivations_->Count >= editActivations_->Capacity && !CouldHold(need))
+                throw Exception(kNoActivationSpace);
+            // The step's texts are checked before the tables may grow.
+            RefuseTexts(&request, &answers, RequestType::Activation, &description, &name);
             MakeRoom(need);
         }
-        if (!exists && editActivations_->Count >= editActivations_->Capacity)
-            throw Exception("No more space for new activations! Increase ActMaxCount in settings.ini!");
+        if (!exists && editActivations_->Count >= editActivations_->Capacity) throw Exception(kNoActivationSpace);
         if (Longer(name, limits_.MaxDescrLen)) throw Exception("Overlong Activation description!");
         if (Longer(description, limits_.MaxDescrLen)) throw Exception("Overlong Request description!");
 
@@ -164,7 +205,10 @@ bool TRequestStore::UpdateRequest(const std::string& request, const std::vector<
                                   const std::string& description) {
     RequireTables();
     const std::string wire = PackFunction(request, 0);
-    if (Find(*editRequests_, wire) < 0) return false;
+    const std::int32_t found = Find(*editRequests_, wire);
+    if (found < 0) return false;
+    // The texts are checked before the tables may grow: a refused edit changes nothing.
+    RefuseTexts(nullptr, answers, editRequests_->Items[static_cast<std::size_t>(found)].Type, &description, nullptr);
     MakeRoom(TextNeed({}, answers, description));
     TAllRequest& table = *editRequests_;
     const std::int32_t position = Find(table, wire);

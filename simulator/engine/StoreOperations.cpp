@@ -63,14 +63,8 @@ void RequireValid(const TStoreLimits& l) {
 // The store's tables for limits l, allocated before any lock is taken.
 struct TStoreTables {
     explicit TStoreTables(const TStoreLimits& l)
-        : liveActivations(std::make_unique<TActivations>(l.MaxReqLen, l.MaxAnsLen, l.MaxDescrLen, l.ActAnsMaxCount,
-                                                         l.ActMaxCount, l.MultiAnswerNum)),
-          editActivations(std::make_unique<TActivations>(l.MaxReqLen, l.MaxAnsLen, l.MaxDescrLen, l.ActAnsMaxCount,
-                                                         l.ActMaxCount, l.MultiAnswerNum)),
-          liveRequests(std::make_unique<TAllRequest>(l.MaxReqLen, l.MaxAnsLen, l.MaxDescrLen, l.MaxReqCount,
-                                                     l.MultiAnswerNum)),
-          editRequests(std::make_unique<TAllRequest>(l.MaxReqLen, l.MaxAnsLen, l.MaxDescrLen, l.MaxReqCount,
-                                                     l.MultiAnswerNum)),
+        : liveActivations(std::make_unique<TActivations>(l)), editActivations(std::make_unique<TActivations>(l)),
+          liveRequests(std::make_unique<TAllRequest>(l)), editRequests(std::make_unique<TAllRequest>(l)),
           workItem(std::make_unique<TAnsReqItem>(l)) {}
     std::unique_ptr<TActivations> liveActivations, editActivations;
     std::unique_ptr<TAllRequest> liveRequests, editRequests;
@@ -165,9 +159,13 @@ void TRequestStore::MakeRoom(const TStoreLimits& need) {
     if (wanted.MultiAnswerNum > limits_.MultiAnswerNum)
         wanted.MultiAnswerNum = std::max(wanted.MultiAnswerNum, g.MinAnswers);
     if (g.Holds && !g.Holds(wanted)) {
-        // Without the headroom, what the edit needs and no more.
-        wanted = AtLeast(limits_, need);
-        if (!g.Holds(wanted)) return; // refused by the checks of the operation
+        // Without the headroom, what the edit needs and no more; still no text longer than a load
+        // takes (the operation refuses such a text before it asks for room).
+        TStoreLimits exact = need;
+        exact.MaxReqLen = std::min(exact.MaxReqLen, g.MaxTextChars);
+        exact.MaxAnsLen = std::min(exact.MaxAnsLen, g.MaxTextChars);
+        wanted = AtLeast(limits_, exact);
+        if (wanted == limits_ || !g.Holds(wanted)) return; // refused by the checks of the operation
     }
     Grow(wanted);
 }

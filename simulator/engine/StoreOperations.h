@@ -63,6 +63,17 @@ private:
 
 class TRequestStore;
 
+// What the store asks of the texts of an edit beyond its own limits: the engine's protocol
+// (MessageRules). Each answers the refusal's message, empty when the text may go in. Called on the
+// editing thread before anything changes.
+class TTextRules {
+public:
+    virtual ~TTextRules() = default;
+    virtual std::string RequestRefusal(const std::string& plain) const = 0;
+    virtual std::string AnswerRefusal(const std::string& plain, std::uint8_t type) const = 0;
+    virtual std::string NameRefusal(const std::string& text) const = 0;
+};
+
 // How the store grows its tables for an edit that does not fit.
 struct TStoreGrowth {
     float MemoryInc = 1.25f;      // the load's headroom factor; below 1 counts as 1
@@ -105,6 +116,10 @@ public:
     // The request text limit now, for any thread.
     std::int32_t RequestLimit() const { return requestLimit_.load(); }
 
+    // The rules every text of an edit is held to before anything changes (none: the store's own
+    // checks only). The rules must outlive the store or be replaced first. Editing thread.
+    void SetRules(const TTextRules* rules) { rules_ = rules; }
+    const TTextRules* Rules() const { return rules_; }
     // From now on, edits that do not fit the tables grow them (see above). Editing thread.
     void AllowGrowth(TStoreGrowth growth);
     bool GrowthAllowed() const { return growth_.has_value(); }
@@ -203,6 +218,11 @@ private:
     void RequireTables() const;
     // Grows the tables, when growth is allowed, so that every limit is at least the need's.
     void MakeRoom(const TStoreLimits& need);
+    // Raises the refusal of the first text of an edit that may not go in (the rules, whole
+    // bytes, no text beyond what a growth takes), before the edit changes any limit or table.
+    // answers null: none given.
+    void RefuseTexts(const std::string* request, const std::vector<std::string>* answers, std::uint8_t type,
+                     const std::string* description, const std::string* name) const;
     // Whether growth could give every limit at least the need's.
     bool CouldHold(const TStoreLimits& need) const;
     void Publish(); // UpdateStructure, or held back while publication is deferred
@@ -218,6 +238,7 @@ private:
     std::unique_ptr<TAllRequest> editRequests_;
     std::unique_ptr<TAnsReqItem> workItem_; // AddRequest's temporary item, built once
     std::optional<TStoreGrowth> growth_;    // editing thread only
+    const TTextRules* rules_ = nullptr;     // editing thread only
     std::atomic<std::int32_t> requestLimit_{0};
     int deferrals_ = 0;                     // editing thread only
     bool publicationPending_ = false;       // editing thread only

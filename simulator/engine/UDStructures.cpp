@@ -135,21 +135,18 @@ void TAnswer::CopyFrom(const TAnswer& source) {
 
 // ---- TBaseItem ----
 
-TBaseItem::TBaseItem(std::int32_t requestLimit, std::int32_t answerLimit, std::int32_t descriptionLimit,
-                     std::int32_t answerSlots, TextRoom room)
-    : MaxLen(Checked(requestLimit)), MaxAnswers(Checked(answerSlots)), answerLimit_(answerLimit) {
-    Checked(descriptionLimit);
-    if (MaxAnswers > 0) Checked(answerLimit); // as building the answer slots would
+TBaseItem::TBaseItem(const TStoreLimits& limits, TextRoom room)
+    : MaxLen(Checked(limits.MaxReqLen)), MaxAnswers(Checked(limits.MultiAnswerNum)),
+      answerLimit_(limits.MaxAnsLen) {
+    Checked(limits.MaxDescrLen);
+    if (MaxAnswers > 0) Checked(answerLimit_); // as building the answer slots would
     if (room == TextRoom::OnDemand) return;
     Answers.reserve(Room(MaxAnswers));
-    for (std::int32_t i = 0; i < MaxAnswers; ++i) Answers.emplace_back(answerLimit, room);
+    for (std::int32_t i = 0; i < MaxAnswers; ++i) Answers.emplace_back(answerLimit_, room);
     WireText.reserve(Room(MaxLen) + kFrameOverheadChars);
     PlainText.reserve(Room(MaxLen));
-    Description.reserve(Room(descriptionLimit));
+    Description.reserve(Room(limits.MaxDescrLen));
 }
-
-TBaseItem::TBaseItem(const TStoreLimits& limits, TextRoom room)
-    : TBaseItem(limits.MaxReqLen, limits.MaxAnsLen, limits.MaxDescrLen, limits.MultiAnswerNum, room) {}
 
 const std::string& TBaseItem::GetValue(int kind) const { return FormOf(kind, WireText, PlainText); }
 
@@ -215,22 +212,16 @@ void TAnsReqItem::CopyFrom(const TAnsReqItem& source) {
     ActivationIndex = source.ActivationIndex;
 }
 
-TActAnsItem::TActAnsItem(std::int32_t requestLimit, std::int32_t answerLimit, std::int32_t descriptionLimit,
-                         std::int32_t answerSlots, TextRoom room)
-    : TBaseItem(requestLimit, answerLimit, descriptionLimit, answerSlots, room) {
+TActAnsItem::TActAnsItem(const TStoreLimits& limits, TextRoom room) : TBaseItem(limits, room) {
     Type = RequestType::Activation;
 }
 
 // ---- TActivationItem ----
 
-TActivationItem::TActivationItem(std::int32_t requestLimit, std::int32_t answerLimit,
-                                 std::int32_t descriptionLimit, std::int32_t stepSlots,
-                                 std::int32_t answerSlots)
-    : Capacity(Checked(stepSlots)) {
-    Checked(descriptionLimit);
+TActivationItem::TActivationItem(const TStoreLimits& limits) : Capacity(Checked(limits.ActAnsMaxCount)) {
+    Checked(limits.MaxDescrLen);
     Steps.reserve(Room(Capacity));
-    for (std::int32_t i = 0; i < Capacity; ++i)
-        Steps.emplace_back(requestLimit, answerLimit, descriptionLimit, answerSlots, TextRoom::OnDemand);
+    for (std::int32_t i = 0; i < Capacity; ++i) Steps.emplace_back(limits, TextRoom::OnDemand);
 }
 
 void TActivationItem::CopyFrom(const TActivationItem& source) {
@@ -271,12 +262,9 @@ bool TRequestSlots::Holds(const TAnsReqItem& item) const {
     return !slots_.empty() && !before(&item, first) && before(&item, first + slots_.size());
 }
 
-TAllRequest::TAllRequest(std::int32_t requestLimit, std::int32_t answerLimit, std::int32_t descriptionLimit,
-                         std::int32_t requestSlots, std::int32_t answerSlots)
-    : Capacity(Checked(requestSlots)) {
+TAllRequest::TAllRequest(const TStoreLimits& limits) : Capacity(Checked(limits.MaxReqCount)) {
     Items.slots_.reserve(Room(Capacity));
-    for (std::int32_t i = 0; i < Capacity; ++i)
-        Items.slots_.emplace_back(requestLimit, answerLimit, descriptionLimit, answerSlots, TextRoom::OnDemand);
+    for (std::int32_t i = 0; i < Capacity; ++i) Items.slots_.emplace_back(limits, TextRoom::OnDemand);
     Items.order_ = Identity(Capacity);
 }
 
@@ -323,12 +311,9 @@ void TAllRequest::CopyChangesFrom(const TAllRequest& source) {
     Count = source.Count;
 }
 
-TActivations::TActivations(std::int32_t requestLimit, std::int32_t answerLimit, std::int32_t descriptionLimit,
-                           std::int32_t stepSlots, std::int32_t activationSlots, std::int32_t answerSlots)
-    : Capacity(Checked(activationSlots)) {
+TActivations::TActivations(const TStoreLimits& limits) : Capacity(Checked(limits.ActMaxCount)) {
     Items.reserve(Room(Capacity));
-    for (std::int32_t i = 0; i < Capacity; ++i)
-        Items.emplace_back(requestLimit, answerLimit, descriptionLimit, stepSlots, answerSlots);
+    for (std::int32_t i = 0; i < Capacity; ++i) Items.emplace_back(limits);
 }
 
 void TActivations::CopyFrom(const TActivations& source) { CopyTable(*this, source); }

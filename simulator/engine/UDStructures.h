@@ -39,7 +39,9 @@
 #include <string_view>
 #include <vector>
 
-// The seven limits of the store, with the engine's values before the window sets its own.
+// The seven limits of the store, with the engine's values before the window sets its own. The one
+// record of them: the engine holds them, the sizing pass counts a file into them (and scales
+// them), the tables are built from them.
 struct TStoreLimits {
     std::int32_t MaxReqLen = 20;      // characters of a request text
     std::int32_t MaxAnsLen = 50;      // characters of an answer text
@@ -48,6 +50,9 @@ struct TStoreLimits {
     std::int32_t MaxReqCount = 80;    // entries of the request table
     std::int32_t ActMaxCount = 15;    // activations
     std::int32_t ActAnsMaxCount = 30; // steps per activation
+
+    // Every limit 0: where a count or a need starts.
+    static constexpr TStoreLimits None() { return {0, 0, 0, 0, 0, 0, 0}; }
 
     friend bool operator==(const TStoreLimits&, const TStoreLimits&) = default;
 };
@@ -108,8 +113,7 @@ private:
 // One request with its answers.
 class TBaseItem {
 public:
-    TBaseItem(std::int32_t requestLimit, std::int32_t answerLimit, std::int32_t descriptionLimit,
-              std::int32_t answerSlots, TextRoom room = TextRoom::Reserved);
+    // Texts of MaxReqLen, MaxAnsLen and MaxDescrLen characters, MultiAnswerNum answer slots.
     explicit TBaseItem(const TStoreLimits& limits, TextRoom room = TextRoom::Reserved);
     TBaseItem(const TBaseItem&) = delete;
     TBaseItem& operator=(const TBaseItem&) = delete;
@@ -175,15 +179,14 @@ public:
 // them none, and the value reaches the bus unit as the item type of what is sent.
 class TActAnsItem : public TBaseItem {
 public:
-    TActAnsItem(std::int32_t requestLimit, std::int32_t answerLimit, std::int32_t descriptionLimit,
-                std::int32_t answerSlots, TextRoom room = TextRoom::Reserved);
+    explicit TActAnsItem(const TStoreLimits& limits, TextRoom room = TextRoom::Reserved);
 };
 
 // One activation: a name and the steps that follow its starting request.
 class TActivationItem {
 public:
-    TActivationItem(std::int32_t requestLimit, std::int32_t answerLimit, std::int32_t descriptionLimit,
-                    std::int32_t stepSlots, std::int32_t answerSlots);
+    // ActAnsMaxCount step slots.
+    explicit TActivationItem(const TStoreLimits& limits);
     TActivationItem(const TActivationItem&) = delete;
     TActivationItem& operator=(const TActivationItem&) = delete;
     TActivationItem(TActivationItem&&) = default;
@@ -244,8 +247,8 @@ private:
 // The request table, kept in ascending order of wire texts (CompareWire) by the operations.
 class TAllRequest {
 public:
-    TAllRequest(std::int32_t requestLimit, std::int32_t answerLimit, std::int32_t descriptionLimit,
-                std::int32_t requestSlots, std::int32_t answerSlots);
+    // MaxReqCount slots.
+    explicit TAllRequest(const TStoreLimits& limits);
     TAllRequest(const TAllRequest&) = delete;
     TAllRequest& operator=(const TAllRequest&) = delete;
 
@@ -296,8 +299,8 @@ template <typename Pred> std::int32_t TAllRequest::RemoveIf(Pred remove) {
 // The activation table.
 class TActivations {
 public:
-    TActivations(std::int32_t requestLimit, std::int32_t answerLimit, std::int32_t descriptionLimit,
-                 std::int32_t stepSlots, std::int32_t activationSlots, std::int32_t answerSlots);
+    // ActMaxCount activations of ActAnsMaxCount step slots each.
+    explicit TActivations(const TStoreLimits& limits);
     TActivations(const TActivations&) = delete;
     TActivations& operator=(const TActivations&) = delete;
 

@@ -5,6 +5,7 @@ add_library(tarvico_engine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DeviceInitBlocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeviceInit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineProtocolSelection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MessageRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UnknownRequestAnswers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UnknownRequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RequestLoop.cpp

@@ -21,10 +21,10 @@
 //             other units.
 //   Failures are raised as Exception with the unit's prefix ("RxData_CAN_1 function error:\n").
 //
-// Tx routine: int TxData_CAN_n(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info)
+// Tx routine: TxResult TxData_CAN_n(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info)
 //   bytes     the answer's wire bytes (its Bytes in the store).
-//   result 1 sent; 0 not sent (no flow control in time, or a frame other than flow control
-//   while waiting for it); -1 a failure was caught and shown to the operator with ShowMessage.
+//   result    see TxResult. An answer longer than the unit's framing can announce (TxWireCapacity
+//             of MessageCapacity.h) is not sent at all: Unframable, nothing on the bus, no message.
 //   CAN_Opel's Tx routine raises its failures instead ("TxData_CAN_3 function error:\n").
 //
 // Every routine runs on the engine's thread only, one call at a time.
@@ -62,8 +62,16 @@ inline constexpr int BusMaxMessageBytes = 4095;
 // text, and the terminator. The loop's own clamps (MaxReqLen, mode 2's 512) stay below it.
 inline constexpr int BusRxBufferSize = 2 + 2 * BusMaxMessageBytes + 1;
 
+// What a Tx routine did with one answer.
+enum class TxResult : int {
+    Unframable = -2,   // longer than the unit's framing carries: nothing was sent
+    FailureShown = -1, // a failure was caught and shown to the operator; nothing more was sent
+    NotSent = 0,       // no flow control in time, or a frame other than flow control while waiting
+    Sent = 1,
+};
+
 using BusRxRoutine = int (*)(std::int32_t* length, char* buffer, std::uint8_t* rxStatus);
-using BusTxRoutine = int (*)(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info);
+using BusTxRoutine = TxResult (*)(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info);
 
 // A call the unit cannot make in the state it is in (no link bound, missing arguments). The Tx
 // routines show it as "... function error Invalid Operation!".

@@ -9,4 +9,4 @@
 #include "BusUnit.h"
 
 int RxData_CAN_4(std::int32_t* length, char* buffer, std::uint8_t* rxStatus);
-int TxData_CAN_3(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info);
+TxResult TxData_CAN_3(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info);

@@ -16,6 +16,7 @@ constexpr std::uint8_t KindRaw = 0x00;
 constexpr std::uint8_t KindChannel = 0xA0;     // channel management, carried unchanged
 constexpr std::uint8_t KindLast = 0x10;        // last (or only) frame of a data message
 constexpr std::uint8_t KindMore = 0x20;        // a frame with more to follow
+constexpr std::uint8_t KindAcknowledge = 0xB0; // the tester's acknowledgements
 constexpr std::uint8_t SequenceMask = 0x0F;
 constexpr std::uint8_t NegativeAnswer = 0x7F;  // service byte of a negative answer
 constexpr std::uint8_t NegativeMark = 0x80;    // length high byte of a negative single frame
@@ -26,6 +27,7 @@ constexpr int FrameBytes = 8;        // one CAN frame, also one group of a multi
 constexpr int FirstFrameMessageBytes = 5;
 constexpr int FollowingMessageBytes = 7;
 constexpr int FirstFrameLengthIndex = 2; // the low length byte, the text's first byte
+constexpr int FirstFrameLengthMax = 0xFF; // the length a data message's wire text carries
 
 constexpr std::uint8_t ItemEcuActivation = 4;
 constexpr std::uint8_t ItemEndCommunication = 6;
@@ -142,7 +144,9 @@ public:
     Transmitter(BusPort port, std::int32_t n, const std::uint8_t* b, std::uint8_t itemType)
         : port_(port), clock_(port.Time()), n_(n), b_(b), itemType_(itemType) {}
 
-    int Run() {
+    TxResult Run() {
+        // What one frame or a first frame's one-byte length cannot carry is not sent at all.
+        if (n_ > CanVagTxWireCapacity(n_ > 0 ? b_[0] : 0, itemType_)) return TxResult::Unframable;
         if (itemType_ == ItemEcuActivation) return EcuActivation();
         if (itemType_ == ItemEndCommunication) return EndCommunication();
         if (n_ >= 1 && (b_[0] & KindMask) == KindChannel) return Channel();
@@ -152,39 +156,36 @@ public:
     }
 
 private:
-    int EcuActivation() {
+    TxResult EcuActivation() {
         const int count = std::max(n_ - 1, 0);
-        CheckFits(count);
         port_.SendCan(port_.EcuId2(), static_cast<std::uint8_t>(count), b_ + (n_ > 0 ? 1 : 0), count);
         sequence.store(0);
-        return 1;
+        return TxResult::Sent;
     }
 
     // Length byte 1 and b[1]; the frame holds the answer's other bytes after it.
-    int EndCommunication() {
+    TxResult EndCommunication() {
         if (n_ < 2) throw Exception("An End Communication answer needs a byte after its length");
-        CheckFits(n_ - 1);
         port_.SendCan(port_.EcuId(), 1, b_ + 1, n_ - 1);
-        return 1;
+        return TxResult::Sent;
     }
 
-    int Channel() {
-        CheckFits(n_);
+    TxResult Channel() {
         port_.SendCan(port_.EcuId(), static_cast<std::uint8_t>(n_), b_, n_);
-        return 1;
+        return TxResult::Sent;
     }
 
-    int OneFrame() {
+    TxResult OneFrame() {
         std::array<std::uint8_t, FrameBytes> data{};
         data[0] = static_cast<std::uint8_t>(KindLast | NextSequence());
         data[1] = (n_ >= 2 && b_[1] == NegativeAnswer) ? NegativeMark : 0x00;
         std::copy(b_, b_ + n_, data.begin() + 2);
         port_.SendCan(port_.EcuId(), static_cast<std::uint8_t>(n_ + 2), data.data(), n_ + 2);
-        return 1;
+        return TxResult::Sent;
     }
 
     // Frame after frame without waiting for any acknowledgement.
-    int Segmented() {
+    TxResult Segmented() {
         std::array<std::uint8_t, FrameBytes> data{};
         data[0] = static_cast<std::uint8_t>(KindMore | NextSequence());
         data[1] = 0x00;
@@ -192,7 +193,7 @@ private:
         port_.SendCan(port_.EcuId(), FrameBytes, data.data(), FrameBytes);
         std::uint64_t stamp = clock_.NowMs();
         for (int next = FrameBytes - 2; next < n_; next += FollowingMessageBytes) {
-            if (clock_.NowMs() - stamp >= TxTimeoutMs) return 0;
+            if (clock_.NowMs() - stamp >= TxTimeoutMs) return TxResult::NotSent;
             const int rest = n_ - next;
             const int chunk = std::min(FollowingMessageBytes, rest);
             const std::uint8_t kind = rest > FollowingMessageBytes ? KindMore : KindLast;
@@ -201,16 +202,10 @@ private:
             port_.SendCan(port_.EcuId(), static_cast<std::uint8_t>(chunk + 1), data.data(), chunk + 1);
             stamp = clock_.NowMs();
         }
-        return 1;
+        return TxResult::Sent;
     }
 
     static std::uint8_t NextSequence() { return sequence.fetch_add(1) & SequenceMask; }
-
-    static void CheckFits(int dataBytes) {
-        if (dataBytes > FrameBytes)
-            throw Exception("An answer of " + std::to_string(dataBytes) +
-                            " data bytes does not fit one CAN frame");
-    }
 
     BusPort port_;
     Clock& clock_;
@@ -220,6 +215,22 @@ private:
 };
 
 } // namespace
+
+int CanVagTxWireCapacity(std::uint8_t firstByte, std::uint8_t itemType) noexcept {
+    // The ECU activation and the end of communication go out as one frame behind their length
+    // byte, a channel message as one frame as it stands; a data message's first frame announces
+    // the wire's length byte (the high length byte is 0).
+    if (itemType == ItemEcuActivation || itemType == ItemEndCommunication) return 1 + FrameBytes;
+    if ((firstByte & KindMask) == KindChannel) return FrameBytes;
+    return 1 + FirstFrameLengthMax;
+}
+
+int CanVagRxWireCapacity(std::uint8_t firstByte) noexcept {
+    // A channel message or an acknowledgement comes in one frame as it stands; a data message's
+    // length is one byte.
+    if ((firstByte & KindMask) == KindChannel || (firstByte & KindMask) == KindAcknowledge) return FrameBytes;
+    return 1 + FirstFrameLengthMax;
+}
 
 std::uint8_t CanVagSequence() { return sequence.load(); }
 void SetCanVagSequence(std::uint8_t value) { sequence.store(value); }
@@ -233,7 +244,7 @@ int RxData_CAN_6(std::int32_t* length, char* buffer, std::uint8_t*) {
     });
 }
 
-int TxData_CAN_6(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info) {
+TxResult TxData_CAN_6(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info) {
     return GuardTx(TxTexts, [&] {
         if (byteCount < 0 || (byteCount > 0 && !bytes)) throw InvalidOperation("No answer bytes");
         const std::uint8_t itemType = info ? info->ItemType : 0;

@@ -11,7 +11,14 @@
 #include "BusUnit.h"
 
 int RxData_CAN_6(std::int32_t* length, char* buffer, std::uint8_t* rxStatus);
-int TxData_CAN_6(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info);
+TxResult TxData_CAN_6(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info);
+
+// The most wire bytes the Tx routine frames for an answer that begins with firstByte, of an entry
+// of itemType (an ECU activation or an end of communication is one frame behind its length byte, a
+// channel message one frame; a data message's length is one byte); longer answers are not sent.
+int CanVagTxWireCapacity(std::uint8_t firstByte, std::uint8_t itemType) noexcept;
+// The most wire bytes the Rx routine delivers as a request that begins with firstByte.
+int CanVagRxWireCapacity(std::uint8_t firstByte) noexcept;
 
 // The sequence counter, 0 at program start; its low nibble numbers the next data frame.
 std::uint8_t CanVagSequence();

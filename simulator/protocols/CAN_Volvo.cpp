@@ -111,10 +111,11 @@ private:
     }
 };
 
-int Transmit(BusPort port, std::int32_t n, const std::uint8_t* b) {
+TxResult Transmit(BusPort port, std::int32_t n, const std::uint8_t* b) {
+    if (n > CanVolvoWireCapacity()) return TxResult::Unframable;
     if (n <= FrameBytes) {
         port.SendCan(port.EcuId(), LengthByte, b, n);
-        return 1;
+        return TxResult::Sent;
     }
     std::array<std::uint8_t, FrameBytes> data{};
     data[0] = FirstMarker;
@@ -132,10 +133,12 @@ int Transmit(BusPort port, std::int32_t n, const std::uint8_t* b) {
     const std::uint8_t* from = b + FrameMessageBytes * k + 1;
     std::copy(from, from + rest, data.begin() + 1);
     port.SendCan(port.EcuId(), LengthByte, data.data(), rest + 1);
-    return 1;
+    return TxResult::Sent;
 }
 
 } // namespace
+
+int CanVolvoWireCapacity() noexcept { return 1 + BusMaxMessageBytes; }
 
 int RxData_CAN_9(std::int32_t* length, char* buffer, std::uint8_t*) {
     return GuardRx("RxData_CAN_9 function error:\n", [&] {
@@ -146,7 +149,7 @@ int RxData_CAN_9(std::int32_t* length, char* buffer, std::uint8_t*) {
     });
 }
 
-int TxData_CAN_9(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo*) {
+TxResult TxData_CAN_9(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo*) {
     return GuardTx(TxTexts, [&] {
         if (byteCount < 0 || (byteCount > 0 && !bytes)) throw InvalidOperation("No answer bytes");
         return Transmit(BusPort::Bound(), byteCount, bytes);

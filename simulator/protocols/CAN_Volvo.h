@@ -11,4 +11,8 @@
 #include "BusUnit.h"
 
 int RxData_CAN_9(std::int32_t* length, char* buffer, std::uint8_t* rxStatus);
-int TxData_CAN_9(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info);
+TxResult TxData_CAN_9(std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info);
+
+// The most wire bytes either routine carries: the marker byte and the longest message a unit
+// delivers (no length field bounds it).
+int CanVolvoWireCapacity() noexcept;

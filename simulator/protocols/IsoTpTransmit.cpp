@@ -10,9 +10,6 @@
 namespace isotp {
 namespace {
 
-// The largest message a first frame can announce in its 12 bits.
-constexpr int FirstFrameLengthMax = 0x0FFF;
-
 class Transmitter {
 public:
     Transmitter(const Params& p, BusPort port, std::int32_t n, const std::uint8_t* b)
@@ -27,9 +24,6 @@ public:
                   (std::uint32_t(id[2]) << 8) | id[3];
             source_ = b + AnswerMessageOffset;
             sourceCount_ = n - AnswerMessageOffset;
-            if (sourceCount_ > FirstFrameLengthMax)
-                throw Exception("An answer of " + std::to_string(sourceCount_) +
-                                " message bytes exceeds the length a first frame carries");
         } else {
             id_ = port.EcuId();
             source_ = b;
@@ -37,7 +31,7 @@ public:
         }
     }
 
-    int Run() {
+    TxResult Run() {
         State state = FitsOneFrame() ? State::SingleFrame : State::FirstFrame;
         for (;;) {
             switch (state) {
@@ -46,8 +40,8 @@ public:
             case State::AwaitFlowControl: state = AwaitFlowControl(); break;
             case State::Consecutive: state = Consecutive(); break;
             case State::Separation: state = Separation(); break;
-            case State::Sent: return 1;
-            case State::NotSent: return 0;
+            case State::Sent: return TxResult::Sent;
+            case State::NotSent: return TxResult::NotSent;
             }
         }
     }
@@ -148,21 +142,31 @@ private:
     std::uint64_t stamp_ = 0;
 };
 
-int Body(const Params& p, std::int32_t n, const std::uint8_t* b, TTxInfo* info) {
+TxResult Body(const Params& p, std::int32_t n, const std::uint8_t* b, TTxInfo* info) {
     if (n < 0 || (n > 0 && !b)) throw InvalidOperation("No answer bytes");
+    // A first frame could not announce it: the tester would read another length and take the
+    // rest of the frames for the answers to its next requests.
+    if (n > TxWireCapacity(p)) return TxResult::Unframable;
     BusPort port = BusPort::Bound();
     if (p.MultiFlagSendsUnsegmented && info && info->MultiFlag != 0) {
         // One of several answers: sent at once without its length byte, unsegmented. The frame
         // went out, so it is reported as sent; a 0 would make the loop log it as not sent.
         port.SendCan(port.EcuId2(), CanLengthByte, n > 0 ? b + 1 : b, std::max(n - 1, 0));
-        return 1;
+        return TxResult::Sent;
     }
     return Transmitter(p, port, n, b).Run();
 }
 
 } // namespace
 
-int Transmit(const Params& p, std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info) {
+int TxWireCapacity(const Params& p) noexcept {
+    if (p.Answer == AnswerLayout::IdentifiedMessage) return AnswerMessageOffset + FirstFrameLengthMax;
+    return 1 + FirstFrameByteLengthMax;
+}
+
+int RxWireCapacity(const Params&) noexcept { return 1 + FirstFrameLengthMax; }
+
+TxResult Transmit(const Params& p, std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info) {
     if (p.TxRaisePrefix) {
         return GuardRx(p.TxRaisePrefix, [&] { return Body(p, byteCount, bytes, info); });
     }

@@ -77,7 +77,19 @@ struct Params {
     bool MultiFlagSendsUnsegmented;     // MultiFlag: bytes 1.. go out as one frame on IdEcu2
 };
 
+// The longest first frame a unit announces: the wire's own length byte behind 0x10 (8 bits), or,
+// for answers that name their identifier, a 12-bit length of its own.
+inline constexpr int FirstFrameByteLengthMax = 0xFF;
+inline constexpr int FirstFrameLengthMax = 0x0FFF;
+
+// The most wire bytes the unit frames as one answer: its length byte and the 255 message bytes a
+// first frame announces, or the length byte, the identifier and 4,095 message bytes.
+int TxWireCapacity(const Params& p) noexcept;
+// The most wire bytes it delivers as one request: a length byte and the 4,095 message bytes of a
+// first frame's 12-bit length.
+int RxWireCapacity(const Params& p) noexcept;
+
 int Receive(const Params& p, std::int32_t* length, char* buffer, std::uint8_t* rxStatus);
-int Transmit(const Params& p, std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info);
+TxResult Transmit(const Params& p, std::int32_t byteCount, const std::uint8_t* bytes, TTxInfo* info);
 
 } // namespace isotp

@@ -20,11 +20,16 @@ int Receive(const char* rxPrefix, std::int32_t* length, char* buffer) {
     });
 }
 
-int Transmit(const TxFailureTexts& texts, std::int32_t byteCount, const std::uint8_t* bytes) {
+int TxWireCapacity() noexcept { return KrixTxFrameMax; }
+int RxWireCapacity() noexcept { return KrixRxFrameRoom; }
+
+TxResult Transmit(const TxFailureTexts& texts, std::int32_t byteCount, const std::uint8_t* bytes) {
     return GuardTx(texts, [&] {
         if (byteCount < 0 || (byteCount > 0 && !bytes)) throw InvalidOperation("No answer bytes");
+        // The device takes no longer frame: it would refuse it, and the answer be lost unseen.
+        if (byteCount > TxWireCapacity()) return TxResult::Unframable;
         BusPort::Bound().SendRaw(bytes, byteCount);
-        return 1;
+        return TxResult::Sent;
     });
 }
 

@@ -10,7 +10,11 @@
 
 namespace kline {
 
+// One frame each way: what the device takes as one bus frame, and what it can hand over.
+int TxWireCapacity() noexcept;
+int RxWireCapacity() noexcept;
+
 int Receive(const char* rxPrefix, std::int32_t* length, char* buffer);
-int Transmit(const TxFailureTexts& texts, std::int32_t byteCount, const std::uint8_t* bytes);
+TxResult Transmit(const TxFailureTexts& texts, std::int32_t byteCount, const std::uint8_t* bytes);
 
 } // namespace kline

@@ -14,10 +14,9 @@ struct TxFailureTexts {
     const char* OtherPrefix;          // followed by the failure's message
 };
 
-inline constexpr int TxFailed = -1;
-
+// Also CAN_Opel's Tx routine, which raises its failures as the Rx routines do.
 template <class Body>
-int GuardRx(const char* prefix, Body&& body) {
+auto GuardRx(const char* prefix, Body&& body) -> decltype(body()) {
     try {
         return body();
     } catch (const std::exception& e) {
@@ -28,7 +27,7 @@ int GuardRx(const char* prefix, Body&& body) {
 }
 
 template <class Body>
-int GuardTx(const TxFailureTexts& texts, Body&& body) {
+TxResult GuardTx(const TxFailureTexts& texts, Body&& body) {
     try {
         return body();
     } catch (const InvalidOperation&) {
@@ -38,5 +37,5 @@ int GuardTx(const TxFailureTexts& texts, Body&& body) {
     } catch (...) {
         ShowMessage(std::string(texts.OtherPrefix) + "Unknown failure");
     }
-    return TxFailed;
+    return TxResult::FailureShown;
 }

@@ -65,10 +65,10 @@ const ByteString WriteFingerprint = Concat({{0x2E, 0xF1, 0x5A}, Ascii("FINGERPRI
 
 
 void RegisterSimulation(TKRIXCommunicationThread& e) {
-    ASSERT_TRUE(e.AddRequest(HexText(ReadSerialNumber), {HexText(SerialNumberAnswer)}, "Serial number", -1,
+    ASSERT_TRUE(e.Store().AddRequest(HexText(ReadSerialNumber), {HexText(SerialNumberAnswer)}, "Serial number", -1,
                              RequestType::PSI));
-    ASSERT_TRUE(e.AddRequest(HexText(StartRoutine), {HexText(RoutineResult)}, "Routine", -1, RequestType::PSI));
-    ASSERT_TRUE(e.AddRequest(HexText(ReadFaults), {HexText(StoredFaults), HexText(NoFaults)}, "Faults", -1,
+    ASSERT_TRUE(e.Store().AddRequest(HexText(StartRoutine), {HexText(RoutineResult)}, "Routine", -1, RequestType::PSI));
+    ASSERT_TRUE(e.Store().AddRequest(HexText(ReadFaults), {HexText(StoredFaults), HexText(NoFaults)}, "Faults", -1,
                              RequestType::FaultReading));
 }
 

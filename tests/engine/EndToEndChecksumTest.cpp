@@ -101,7 +101,7 @@ SimulationSetup SetupOf(const ChecksumRow& row) {
                        "[TESTER_PRESENT]\r\nR=3e01\r\nA=7e\r\n";
     setup.FrameStructureRow = row.Row;
     setup.Register = [](TKRIXCommunicationThread& e) {
-        ASSERT_TRUE(e.AddRequest(HexText(ReadVin), {HexText(VinAnswer)}, VinDescription, -1, RequestType::PSI));
+        ASSERT_TRUE(e.Store().AddRequest(HexText(ReadVin), {HexText(VinAnswer)}, VinDescription, -1, RequestType::PSI));
     };
     return setup;
 }

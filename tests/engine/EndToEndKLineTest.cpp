@@ -62,9 +62,9 @@ const char* KLineSimulation =
     "[TESTER_PRESENT]\r\nR=3e01\r\nA=7e\r\n";
 
 void RegisterSimulation(TKRIXCommunicationThread& e) {
-    ASSERT_TRUE(e.AddRequest(HexText(StartCommunication), {HexText(StartCommunicationAnswer)},
+    ASSERT_TRUE(e.Store().AddRequest(HexText(StartCommunication), {HexText(StartCommunicationAnswer)},
                              "Start communication", -1, RequestType::PSI));
-    ASSERT_TRUE(e.AddRequest(HexText(ReadLocalIdentifier), {HexText(ResponsePending), HexText(LocalIdentifierData)},
+    ASSERT_TRUE(e.Store().AddRequest(HexText(ReadLocalIdentifier), {HexText(ResponsePending), HexText(LocalIdentifierData)},
                              "Local identifier 01", -1, RequestType::PSI));
 }
 

@@ -71,7 +71,7 @@ public:
         TKRIXCommunicationThread& e = *engine_;
         e.Resume();
         if (!WaitUntil([&] { return e.StoresReady(); })) return ::testing::AssertionFailure() << "no stores";
-        if (!e.AddRequest("1001", {"5001"}, "session", -1, RequestType::PSI))
+        if (!e.Store().AddRequest("1001", {"5001"}, "session", -1, RequestType::PSI))
             return ::testing::AssertionFailure() << "not registered";
         e.Resume();
         e.SetOnAddOriglioItem([this](const std::string& q, const std::string& a, int t, const std::string&) {

@@ -80,7 +80,7 @@ protected:
         TKRIXCommunicationThread& e = engine ? *engine : Make();
         e.Resume();
         ASSERT_TRUE(WaitUntil([&] { return e.StoresReady(); }));
-        ASSERT_TRUE(e.AddRequest("1001", {"5001"}, "session", -1, RequestType::PSI));
+        ASSERT_TRUE(e.Store().AddRequest("1001", {"5001"}, "session", -1, RequestType::PSI));
         e.Resume();
         e.SetOnStatusChange([this](std::int32_t code) { status.Add(code); });
         e.SetOnAddOriglioItem([this](const std::string& q, const std::string& a, int t, const std::string&) {
@@ -160,7 +160,7 @@ TEST_F(EngineTest, AChecksumRoutineTheLibraryLacksLoadsButRefusesFramesWithAChec
     EXPECT_EQ(engine->ChecksumFunction(), nullptr);
     engine->Resume();
     ASSERT_TRUE(WaitUntil([&] { return engine->StoresReady(); }));
-    EXPECT_EQ(MessageOf([&] { engine->AddRequest("1001", {"5001"}, "d", -1, RequestType::PSI); }),
+    EXPECT_EQ(MessageOf([&] { engine->Store().AddRequest("1001", {"5001"}, "d", -1, RequestType::PSI); }),
               "AddRequest (D=d,R=1001):\nPackRequest_3 function error:\nNo checksum routine bound for the CHS field!");
     EXPECT_EQ(engine->Store().EditRequests().Count, 0);
     engine.reset();

@@ -108,7 +108,7 @@ const std::string Info = "PSI - d";
 TEST_F(LoopTest, Mode1SendsEveryAnswerAndLogsTheOneNotSent) {
     Add("1a90", {"5a9001", "5a9002", "5a9003"}, RequestType::PSI);
     Receive("021a90");
-    StubBus::Get().txResults = {1, 0, 1};
+    StubBus::Get().txResults = {TxResult::Sent, TxResult::NotSent, TxResult::Sent};
     Passes(1, 1);
 
     ASSERT_EQ(Frames().size(), 3u);
@@ -125,7 +125,7 @@ TEST_F(LoopTest, Mode1SendsEveryAnswerAndLogsTheOneNotSent) {
 TEST_F(LoopTest, Mode1TxFailureAlreadyShownIsLoggedAsNotSent) {
     Add("1a90", {"5a90"}, RequestType::FaultReading);
     Receive("021a90");
-    StubBus::Get().txResults = {TxFailureShown};
+    StubBus::Get().txResults = {TxResult::FailureShown};
     Passes(1, 1);
     ASSERT_EQ(Frames().size(), 1u);
     EXPECT_EQ(Frames()[0].multiFlag, 0);
@@ -391,8 +391,9 @@ TEST_F(LoopTest, Mode2TxFailureIsLoggedAsNotSentOnEveryPath) {
     Receive("03aa0102", -1, RxStatusOther, RxStatusServiceAA);    // store entry, starts the cycle
     Receive("021900", -1, RxStatusOther, RxStatusOther);          // fault reading, two answers
     Receive("0322f190", -1, RxStatusOther, RxStatusOther);        // unknown, the rule's answer
-    StubBus::Get().txResults = {TxFailureShown, TxFailureShown, TxFailureShown, 1, TxFailureShown,
-                                TxFailureShown}; // the last one: the cyclic answer
+    StubBus::Get().txResults = {TxResult::FailureShown, TxResult::FailureShown, TxResult::FailureShown,
+                                TxResult::Sent,         TxResult::FailureShown,
+                                TxResult::FailureShown}; // the last one: the cyclic answer
     Passes(2, 5);
     ASSERT_EQ(Frames().size(), 6u);
     EXPECT_EQ(events, (std::vector<Event>{{"0120", "", 3, ""},
@@ -401,6 +402,36 @@ TEST_F(LoopTest, Mode2TxFailureIsLoggedAsNotSentOnEveryPath) {
                                           {"", "5902", 0, "Fault reading - d"},
                                           {"0322f190", "", 3, ""},
                                           {"", "", 3, ""}}));
+}
+
+// An answer the unit cannot frame went out not at all: every path logs it as not sent, also those
+// that log an answer the tester did not take (a time-out) as answered.
+TEST_F(LoopTest, AnAnswerTheUnitCannotFrameIsLoggedAsNotSentOnEveryPath) {
+    Add("aa0102", {"ea0101", "ea0102"}, RequestType::PSI);
+    Add("1900", {"5901", "5902"}, RequestType::FaultReading);
+    Add("1a90", {"5a90"}, RequestType::PSI);
+    ruleAnswers = {"62f190"};
+    Receive("0120", -1, RxStatusService20, RxStatusOther);     // built-in answer
+    Receive("03aa0102", -1, RxStatusOther, RxStatusServiceAA); // store entry, starts the cycle
+    Receive("021900", -1, RxStatusOther, RxStatusOther);       // fault reading, two answers
+    Receive("0322f190", -1, RxStatusOther, RxStatusOther);     // unknown, the rule's answer
+    StubBus::Get().txResults = {TxResult::Unframable, TxResult::Unframable, TxResult::Unframable,
+                                TxResult::NotSent,    TxResult::Unframable, TxResult::Unframable};
+    Passes(2, 5);
+    EXPECT_EQ(events, (std::vector<Event>{{"0120", "", 3, ""},
+                                          {"03aa0102", "", 3, ""},
+                                          {"021900", "", 3, ""},
+                                          {"", "5902", 0, "Fault reading - d"}, // a time-out: not looked at
+                                          {"0322f190", "", 3, ""},
+                                          {"", "", 3, ""}}));
+
+    // Modes 1 and 3: the store's answers and the rule's.
+    events.clear();
+    Receive("021a90");
+    Receive("0322f190");
+    StubBus::Get().txResults = {TxResult::Unframable, TxResult::Unframable};
+    Passes(1, 2);
+    EXPECT_EQ(events, (std::vector<Event>{{"021a90", "", 3, ""}, {"0322f190", "", 3, ""}}));
 }
 
 TEST_F(LoopTest, Mode2ClampsTo512Bytes) {

@@ -12,7 +12,7 @@ constexpr std::int32_t kAnswerLimit = 8;
 constexpr std::int32_t kDescriptionLimit = 10;
 constexpr std::int32_t kAnswerSlots = 2;
 
-TBaseItem NewItem() { return TBaseItem(kRequestLimit, kAnswerLimit, kDescriptionLimit, kAnswerSlots); }
+TBaseItem NewItem() { return TBaseItem(ItemLimits(kRequestLimit, kAnswerLimit, kDescriptionLimit, kAnswerSlots)); }
 
 } // namespace
 
@@ -135,7 +135,7 @@ TEST_F(StoreItemTest, CompareWireMatchesStoredPrefixes) {
 }
 
 TEST_F(StoreItemTest, CopyDerivesWireTextsWithTheCurrentRoutine) {
-    TAnsReqItem source(kRequestLimit, kAnswerLimit, kDescriptionLimit, kAnswerSlots);
+    TAnsReqItem source(ItemLimits(kRequestLimit, kAnswerLimit, kDescriptionLimit, kAnswerSlots));
     source.SetValue(1, "1a90");
     source.SetAnswers({"5a90"});
     source.Description = "start";
@@ -143,7 +143,7 @@ TEST_F(StoreItemTest, CopyDerivesWireTextsWithTheCurrentRoutine) {
     source.ActivationIndex = 4;
 
     Select(6);
-    TAnsReqItem copy(kRequestLimit, kAnswerLimit, kDescriptionLimit, kAnswerSlots);
+    TAnsReqItem copy(ItemLimits(kRequestLimit, kAnswerLimit, kDescriptionLimit, kAnswerSlots));
     copy.CopyFrom(source);
     EXPECT_EQ(copy.PlainText, "1a90");
     EXPECT_EQ(copy.WireText, "ca1a90");
@@ -161,7 +161,7 @@ TEST_F(StoreItemTest, CopyDerivesWireTextsWithTheCurrentRoutine) {
 }
 
 TEST_F(StoreItemTest, CopyIntoFewerAnswerSlotsIsRefused) {
-    TBaseItem source(kRequestLimit, kAnswerLimit, kDescriptionLimit, 3);
+    TBaseItem source(ItemLimits(kRequestLimit, kAnswerLimit, kDescriptionLimit, 3));
     source.SetAnswers({"11", "22", "33"});
     TBaseItem small = NewItem();
     EXPECT_EQ(MessageOf([&] { small.CopyFrom(source); }), "Too large Multi Answer Number!");
@@ -188,8 +188,8 @@ TEST_F(StoreItemTest, CopyOfFullLengthTextsKeepsTheBuffers) {
 }
 
 TEST_F(StoreItemTest, TableCopiesLeaveSlotsBeyondTheSourceCount) {
-    TAllRequest source(kRequestLimit, kAnswerLimit, kDescriptionLimit, 3, kAnswerSlots);
-    TAllRequest into(kRequestLimit, kAnswerLimit, kDescriptionLimit, 3, kAnswerSlots);
+    TAllRequest source(RequestTableLimits(kRequestLimit, kAnswerLimit, kDescriptionLimit, 3, kAnswerSlots));
+    TAllRequest into(RequestTableLimits(kRequestLimit, kAnswerLimit, kDescriptionLimit, 3, kAnswerSlots));
     into.Items[1].SetValue(1, "99");
     source.Items[0].SetValue(1, "10");
     source.Count = 1;
@@ -198,8 +198,8 @@ TEST_F(StoreItemTest, TableCopiesLeaveSlotsBeyondTheSourceCount) {
     EXPECT_EQ(into.Items[0].WireText, "0110");
     EXPECT_EQ(into.Items[1].WireText, "0199");
 
-    TActivations activations(kRequestLimit, kAnswerLimit, kDescriptionLimit, 2, 2, kAnswerSlots);
-    TActivations activationsInto(kRequestLimit, kAnswerLimit, kDescriptionLimit, 2, 2, kAnswerSlots);
+    TActivations activations(ActivationTableLimits(kRequestLimit, kAnswerLimit, kDescriptionLimit, 2, 2, kAnswerSlots));
+    TActivations activationsInto(ActivationTableLimits(kRequestLimit, kAnswerLimit, kDescriptionLimit, 2, 2, kAnswerSlots));
     TActivationItem& a = activations.Items[0];
     a.Name = "A";
     a.Steps[0].SetValue(1, "31");
@@ -212,18 +212,18 @@ TEST_F(StoreItemTest, TableCopiesLeaveSlotsBeyondTheSourceCount) {
     EXPECT_EQ(activationsInto.Items[0].Count, 1);
     EXPECT_EQ(activationsInto.Items[0].Steps[0].Answers[0].WireText, "0171");
 
-    TAllRequest tooSmall(kRequestLimit, kAnswerLimit, kDescriptionLimit, 0, kAnswerSlots);
+    TAllRequest tooSmall(RequestTableLimits(kRequestLimit, kAnswerLimit, kDescriptionLimit, 0, kAnswerSlots));
     EXPECT_EQ(MessageOf([&] { tooSmall.CopyFrom(source); }), "Too many entries to copy!");
 }
 
 TEST_F(StoreItemTest, NewItemsAndTypeNames) {
-    TAnsReqItem request(kRequestLimit, kAnswerLimit, kDescriptionLimit, kAnswerSlots);
+    TAnsReqItem request(ItemLimits(kRequestLimit, kAnswerLimit, kDescriptionLimit, kAnswerSlots));
     EXPECT_EQ(request.Type, RequestType::PSI);
     EXPECT_EQ(request.ActivationIndex, -1);
     EXPECT_EQ(request.AnswerCount, 0);
     EXPECT_TRUE(request.WireText.empty());
     EXPECT_EQ(request.Answers.size(), static_cast<std::size_t>(kAnswerSlots));
-    TActAnsItem step(kRequestLimit, kAnswerLimit, kDescriptionLimit, kAnswerSlots);
+    TActAnsItem step(ItemLimits(kRequestLimit, kAnswerLimit, kDescriptionLimit, kAnswerSlots));
     EXPECT_EQ(step.Type, RequestType::Activation);
 
     const char* names[] = {"Tester Present", "Fault reading", "PSI", "Activation", "ECU Activation", "",
@@ -233,7 +233,7 @@ TEST_F(StoreItemTest, NewItemsAndTypeNames) {
     EXPECT_EQ(RequestTypeName(255), "");
 
     EXPECT_EQ(MessageOf([] {
-                  TBaseItem item(-1, 1, 1, 1);
+                  TBaseItem item(ItemLimits(-1, 1, 1, 1));
                   (void)item;
               }),
               "Invalid store limits!");
@@ -245,12 +245,12 @@ TEST_F(StoreItemTest, NewItemsAndTypeNames) {
 TEST_F(StoreItemTest, TableSlotsTakeTheRoomOfWhatTheyHold) {
     constexpr std::int32_t kLong = 200; // far beyond what the texts below take
     constexpr std::int32_t kSlots = 3;
-    TBaseItem own(kLong, kLong, kLong, kSlots);
+    TBaseItem own(ItemLimits(kLong, kLong, kLong, kSlots));
     EXPECT_EQ(own.Answers.size(), static_cast<std::size_t>(kSlots));
     EXPECT_GE(own.WireText.capacity(), static_cast<std::size_t>(kLong));
     EXPECT_GE(own.Answers[2].WireText.capacity(), static_cast<std::size_t>(kLong));
 
-    TAllRequest table(kLong, kLong, kLong, 2, kSlots);
+    TAllRequest table(RequestTableLimits(kLong, kLong, kLong, 2, kSlots));
     TAnsReqItem& slot = table.Items[1];
     EXPECT_TRUE(slot.Answers.empty());
 
@@ -269,7 +269,7 @@ TEST_F(StoreItemTest, TableSlotsTakeTheRoomOfWhatTheyHold) {
         {false, {"11", "22", "33", "44"}, 3, "Too large Multi Answer Number!"},
     };
     for (const Case& c : cases) {
-        TAnsReqItem source(kLong, kLong, kLong, kSlots + 1);
+        TAnsReqItem source(ItemLimits(kLong, kLong, kLong, kSlots + 1));
         source.SetValue(kPlainText, "1a90");
         source.Description = "d";
         const std::string message = MessageOf([&] {

@@ -327,7 +327,7 @@ TEST_F(StoreOperationsTest, RequestIndexRefusesOtherTables) {
 TEST_F(StoreOperationsTest, InsertItem) {
     Select(2);
     const TStoreLimits l = SmallLimits();
-    TAllRequest table(l.MaxReqLen, l.MaxAnsLen, l.MaxDescrLen, 4, l.MultiAnswerNum);
+    TAllRequest table(RequestTableLimits(l.MaxReqLen, l.MaxAnsLen, l.MaxDescrLen, 4, l.MultiAnswerNum));
     TAnsReqItem item(l);
     for (const char* wire : {"021a", "0130", "021a90", "0119"}) {
         item.SetValue(0, wire);

@@ -127,7 +127,7 @@ TEST_F(StorePublicationTest, ACopyPacksAgainOnlyWhenThePackRoutineChanged) {
     EXPECT_EQ(answerCopy.WireText, "025a905c");
 
     // The destination's own limit still holds for a reused text.
-    TAnsReqItem narrow(2, 8, 10, 3);
+    TAnsReqItem narrow(ItemLimits(2, 8, 10, 3));
     EXPECT_EQ(MessageOf([&] { narrow.CopyFrom(copy); }), "Overlong Request 1a90");
 }
 
@@ -137,9 +137,9 @@ TEST_F(StorePublicationTest, InsertionPointIsTheFirstGreaterEntry) {
     Select(2); // wire text = plain text, so one request can begin with another
     std::mt19937 random(7);
     const Lines pieces = {"10", "1a", "22", "f1"};
-    TAllRequest table(8, 8, 10, 48, 1);
+    TAllRequest table(RequestTableLimits(8, 8, 10, 48, 1));
     Lines expected;
-    TAnsReqItem item(8, 8, 10, 1);
+    TAnsReqItem item(ItemLimits(8, 8, 10, 1));
     for (int n = 0; n < 48; ++n) {
         std::string text;
         for (int k = 1 + static_cast<int>(random() % 3); k > 0; --k) text += pieces[random() % pieces.size()];

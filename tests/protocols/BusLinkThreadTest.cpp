@@ -26,7 +26,7 @@ TEST(BusLinkThreads, BindingOnOneThreadIsSeenByTheEngineThread) {
     std::thread engine([&] {
         const std::uint8_t answer[] = {0x02, 0x50, 0x81};
         while (!stop.load()) {
-            if (BoundTxFrame() && TxData_CAN_1(3, answer, nullptr) == 1) ++answered;
+            if (BoundTxFrame() && TxData_CAN_1(3, answer, nullptr) == TxResult::Sent) ++answered;
         }
     });
     SetBusClock(&clock);

@@ -144,7 +144,7 @@ TEST_F(UnitWaits, FlowControlEndsTheWaitAndTheSpacingStaysWhole) {
     link.Receive(TesterFlowControl(u, kFlowContinue, kBlockSizeAll), link.Now() + FlowControlAfterMs);
     const std::uint64_t start = link.Now();
     TTxInfo info;
-    EXPECT_EQ(TxData_CAN_1(static_cast<std::int32_t>(wire.size()), wire.data(), &info), 1);
+    EXPECT_EQ(TxData_CAN_1(static_cast<std::int32_t>(wire.size()), wire.data(), &info), TxResult::Sent);
     ExpectFrames(link.Sent(), AnswerFrames(u, wire));
     ASSERT_EQ(link.Sent().size(), 3u);
     EXPECT_EQ(link.Sent()[0].AtMs, start);

@@ -25,7 +25,7 @@ protected:
     }
     ~CanVag() override { SetCanVagSequence(0); }
 
-    int Send(const Bytes& wire, std::uint8_t itemType = kPsi) {
+    TxResult Send(const Bytes& wire, std::uint8_t itemType = kPsi) {
         TTxInfo info;
         info.ItemType = itemType;
         return TxData_CAN_6(static_cast<std::int32_t>(wire.size()), wire.data(), &info);
@@ -109,9 +109,9 @@ TEST_F(CanVag, SegmentedRequestWithoutItsNextFrameIn750msIsDropped) {
 TEST_F(CanVag, DataAnswerInOneFrameCarriesTheSequence) {
     const Bytes answer{0x05, 0x62, 0xF1, 0x90, 0x41, 0x42};
     SetCanVagSequence(0x0E);
-    EXPECT_EQ(Send(answer), 1);
-    EXPECT_EQ(Send(answer), 1);
-    EXPECT_EQ(Send(answer), 1); // after 0x1F comes 0x10
+    EXPECT_EQ(Send(answer), TxResult::Sent);
+    EXPECT_EQ(Send(answer), TxResult::Sent);
+    EXPECT_EQ(Send(answer), TxResult::Sent); // after 0x1F comes 0x10
     const Bytes data = Cat({{0x00}, answer});
     ExpectFrames(link.Sent(), {CanFrame(kIdEcu, 0x08, Cat({{kLast | 0xE}, data})),
                                CanFrame(kIdEcu, 0x08, Cat({{kLast | 0xF}, data})),
@@ -120,7 +120,7 @@ TEST_F(CanVag, DataAnswerInOneFrameCarriesTheSequence) {
 
 TEST_F(CanVag, NegativeAnswerIsMarked) {
     const Bytes answer{0x03, 0x7F, 0x22, 0x31};
-    EXPECT_EQ(Send(answer), 1);
+    EXPECT_EQ(Send(answer), TxResult::Sent);
     ExpectFrames(link.Sent(), {CanFrame(kIdEcu, 0x06, Cat({{kLast, kNegativeMark}, answer}))});
 }
 
@@ -130,7 +130,7 @@ TEST_F(CanVag, SevenWireBytesAndMoreAreSegmentedInFramesOfEightBytes) {
         link.ClearSent();
         SetCanVagSequence(0x0D);
         const Bytes answer = Cat({{static_cast<std::uint8_t>(n - 1)}, Pattern(n - 1)});
-        EXPECT_EQ(Send(answer), 1);
+        EXPECT_EQ(Send(answer), TxResult::Sent);
         std::vector<Bytes> expected{CanFrame(kIdEcu, 0x08, Cat({{kMore | 0xD, 0x00}, Slice(answer, 0, 6)}))};
         std::uint8_t sequence = 0xE;
         for (int at = 6; at < n; at += 7) {
@@ -147,10 +147,10 @@ TEST_F(CanVag, SevenWireBytesAndMoreAreSegmentedInFramesOfEightBytes) {
 
 TEST_F(CanVag, EcuActivationAnswerResetsTheSequence) {
     SetCanVagSequence(0x07);
-    EXPECT_EQ(Send({0x02, 0x50, 0x89}, kEcuActivation), 1);
+    EXPECT_EQ(Send({0x02, 0x50, 0x89}, kEcuActivation), TxResult::Sent);
     EXPECT_EQ(CanVagSequence(), 0);
-    EXPECT_EQ(Send({0x02, 0x50, 0x89}), 1);
-    EXPECT_EQ(Send(Cat({{0x0A}, Pattern(10)})), 1);
+    EXPECT_EQ(Send({0x02, 0x50, 0x89}), TxResult::Sent);
+    EXPECT_EQ(Send(Cat({{0x0A}, Pattern(10)})), TxResult::Sent);
     const auto& sent = link.Sent();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(Hex(sent[0].Data), Hex(CanFrame(kIdEcu2, 0x02, {0x50, 0x89}))); // n + 4 bytes
@@ -173,26 +173,41 @@ TEST_F(CanVag, ChannelAndEndCommunicationAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Hex(c.Answer));
         link.ClearSent();
-        EXPECT_EQ(Send(c.Answer, c.ItemType), 1);
+        EXPECT_EQ(Send(c.Answer, c.ItemType), TxResult::Sent);
         ExpectFrames(link.Sent(), {c.Frame});
     }
     EXPECT_EQ(CanVagSequence(), 0); // none of them is a data frame
 }
 
-TEST_F(CanVag, AnswersThatFitNoFrameAreShownNotSent) {
+// What one frame cannot hold is not sent at all, with no message (the loop logs it as not sent);
+// an End Communication answer without its byte is a failure shown.
+TEST_F(CanVag, AnswersThatFitNoFrameAreNotSent) {
     MessageRecorder messages;
     const std::vector<std::pair<Bytes, std::uint8_t>> cases{
-        {Cat({{0xA0}, Pattern(8)}), kPsi},             // nine raw bytes
-        {Cat({{0x09}, Pattern(9)}), kEcuActivation},   // nine data bytes
-        {{0x00}, kEndCommunication},                   // no byte after the length
+        {Cat({{0xA0}, Pattern(8)}), kPsi},                // nine raw bytes
+        {Cat({{0x09}, Pattern(9)}), kEcuActivation},      // nine data bytes
+        {Cat({{0x09}, Pattern(9)}), kEndCommunication},   // nine data bytes
+        {Cat({{0x01}, {0x00}, Pattern(0xFF)}), kPsi},    // pair 4 past 255: a two-byte length
     };
     for (const auto& [answer, itemType] : cases) {
         SCOPED_TRACE(Hex(answer));
-        EXPECT_EQ(Send(answer, itemType), -1);
+        EXPECT_GT(static_cast<int>(answer.size()), CanVagTxWireCapacity(answer[0], itemType));
+        EXPECT_EQ(Send(answer, itemType), TxResult::Unframable);
     }
     EXPECT_TRUE(link.Sent().empty());
-    ASSERT_EQ(messages.Texts.size(), cases.size());
-    for (const std::string& t : messages.Texts) EXPECT_EQ(t.rfind("TxData_CAN_6 function error ", 0), 0u) << t;
+    EXPECT_TRUE(messages.Texts.empty());
+
+    EXPECT_EQ(Send({0x00}, kEndCommunication), TxResult::FailureShown);
+    EXPECT_TRUE(link.Sent().empty());
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_EQ(messages.Texts[0].rfind("TxData_CAN_6 function error ", 0), 0u) << messages.Texts[0];
+
+    // The longest data message: its length byte 0xFF in the first frame, then 250 bytes in 36 more.
+    const Bytes longest = Cat({{0xFF}, Pattern(0xFF)});
+    EXPECT_EQ(Send(longest, kPsi), TxResult::Sent);
+    ASSERT_EQ(link.Sent().size(), 1u + 36u);
+    EXPECT_EQ(link.Sent()[0].Data[5 + 1], 0x00); // the high length byte
+    EXPECT_EQ(link.Sent()[0].Data[5 + 2], 0xFF); // the wire's length byte
 }
 
 } // namespace

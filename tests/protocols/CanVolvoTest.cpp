@@ -17,7 +17,7 @@ class CanVolvo : public ::testing::Test {
 protected:
     CanVolvo() { link.EmptyPollCostMs = kPollCostMs; }
 
-    int Send(const Bytes& wire) {
+    TxResult Send(const Bytes& wire) {
         TTxInfo info;
         return TxData_CAN_9(static_cast<std::int32_t>(wire.size()), wire.data(), &info);
     }
@@ -120,11 +120,22 @@ TEST_F(CanVolvo, SendsAnswers) {
         link.ClearSent();
         const Bytes message = Slice(m, 0, c.MessageBytes);
         const std::uint8_t marker = c.MessageBytes <= 7 ? kSingle + c.MessageBytes : kFirst;
-        EXPECT_EQ(Send(Cat({{marker}, message})), 1);
+        EXPECT_EQ(Send(Cat({{marker}, message})), TxResult::Sent);
         std::vector<Bytes> expected;
         for (const auto& [b0, bytes] : c.Frames) expected.push_back(CanFrame(kIdEcu, kDlc8, Cat({{b0}, bytes})));
         ExpectFrames(link.Sent(), expected);
     }
+}
+
+// No length field bounds a message, but nothing longer than a unit delivers goes out: a tester
+// built the same way would cut it.
+TEST_F(CanVolvo, AnAnswerLongerThanAUnitDeliversIsNotSent) {
+    const Bytes longest = Cat({{kFirst}, Pattern(BusMaxMessageBytes)});
+    EXPECT_EQ(CanVolvoWireCapacity(), static_cast<int>(longest.size()));
+    EXPECT_EQ(Send(Cat({longest, {0x00}})), TxResult::Unframable);
+    EXPECT_TRUE(link.Sent().empty());
+    EXPECT_EQ(Send(longest), TxResult::Sent);
+    EXPECT_EQ(link.Sent().size(), 1u + (BusMaxMessageBytes - 7 + 6) / 7);
 }
 
 } // namespace

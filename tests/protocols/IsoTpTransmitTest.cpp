@@ -5,6 +5,7 @@
 #include "CAN_Opel.h"
 #include "CAN_Standard.h"
 #include "IsoTpUnits.h"
+#include "MessageCapacity.h"
 #include "BusLink.h"
 
 using namespace isotp_test;
@@ -15,7 +16,7 @@ class IsoTpTransmit : public ::testing::Test {
 protected:
     IsoTpTransmit() { link.EmptyPollCostMs = kPollCostMs; }
 
-    int Send(const IsoUnit& u, const Bytes& wire, std::uint8_t multiFlag = 0) {
+    TxResult Send(const IsoUnit& u, const Bytes& wire, std::uint8_t multiFlag = 0) {
         TTxInfo info;
         info.MultiFlag = multiFlag;
         return u.Tx(static_cast<std::int32_t>(wire.size()), wire.data(), &info);
@@ -51,7 +52,7 @@ TEST_F(IsoTpTransmit, SingleFrames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Unit) + " " + Hex(c.Wire));
         link.ClearSent();
-        EXPECT_EQ(Send(Unit(c.Unit), c.Wire), 1);
+        EXPECT_EQ(Send(Unit(c.Unit), c.Wire), TxResult::Sent);
         ExpectFrames(link.Sent(), {c.Frame});
     }
 }
@@ -59,7 +60,7 @@ TEST_F(IsoTpTransmit, SingleFrames) {
 TEST_F(IsoTpTransmit, NineWireBytesGoOutAsFirstAndOneConsecutiveFrame) {
     const Bytes wire = Wire(Pattern(8));
     link.Receive({0x30, 0x00, 0x00});
-    EXPECT_EQ(Send(Unit("CAN_Standard"), wire), 1);
+    EXPECT_EQ(Send(Unit("CAN_Standard"), wire), TxResult::Sent);
     ExpectFrames(link.Sent(), {CanFrame(kIdEcu, kDlc8, Cat({{0x10, 0x08}, Slice(wire, 1, 6)})),
                                CanFrame(kIdEcu, kDlc8, Cat({{0x21}, Slice(wire, 7, 2)}))});
 }
@@ -70,7 +71,7 @@ TEST_F(IsoTpTransmit, BlockSizeZeroSendsAllConsecutiveFramesSpaced) {
         SCOPED_TRACE(u.Name);
         link.ClearSent();
         link.Receive(TesterFlowControl(u, kFlowContinue, kBlockSizeAll));
-        EXPECT_EQ(Send(u, wire), 1);
+        EXPECT_EQ(Send(u, wire), TxResult::Sent);
         const std::vector<Bytes> expected = AnswerFrames(u, wire);
         ExpectFrames(link.Sent(), expected);
         const auto& sent = link.Sent();
@@ -88,7 +89,7 @@ TEST_F(IsoTpTransmit, BlockSizeOneWaitsForFlowControlAfterEachFrame) {
         const std::uint64_t start = link.Now();
         for (int i = 0; i < 5; ++i)
             link.Receive(TesterFlowControl(u, kFlowContinue, kBlockSizeEach), start + i * kFlowControlEvery);
-        EXPECT_EQ(Send(u, wire), 1);
+        EXPECT_EQ(Send(u, wire), TxResult::Sent);
         const std::vector<Bytes> expected = AnswerFrames(u, wire);
         ExpectFrames(link.Sent(), expected);
         const auto& sent = link.Sent();
@@ -109,7 +110,7 @@ TEST_F(IsoTpTransmit, BlockSizeOneWaitsForFlowControlAfterEachFrame) {
 TEST_F(IsoTpTransmit, SequenceAfter2FIs20) {
     const Bytes wire = Wire(Pattern(125)); // 7 + 17 * 7 bytes
     link.Receive({0x30, 0x00, 0x00});
-    EXPECT_EQ(Send(Unit("CAN_Standard"), wire), 1);
+    EXPECT_EQ(Send(Unit("CAN_Standard"), wire), TxResult::Sent);
     const auto& sent = link.Sent();
     ASSERT_EQ(sent.size(), 18u);
     std::vector<std::uint8_t> pci;
@@ -125,7 +126,7 @@ TEST_F(IsoTpTransmit, FlowControlOtherThanContinueEndsTheAnswer) {
             SCOPED_TRACE(std::string(u.Name) + " " + Hex(answer));
             link.ClearSent();
             link.Receive(answer);
-            EXPECT_EQ(Send(u, wire), 0);
+            EXPECT_EQ(Send(u, wire), TxResult::NotSent);
             ExpectFrames(link.Sent(), {AnswerFrames(u, wire)[0]});
         }
     }
@@ -136,7 +137,7 @@ TEST_F(IsoTpTransmit, FlowControlAbortingAfterTheFirstBlock) {
     const Bytes wire = Wire(Pattern(29));
     link.Receive(TesterFlowControl(u, kFlowContinue, kBlockSizeEach));
     link.Receive(TesterFlowControl(u, kFlowOverflow, 0));
-    EXPECT_EQ(Send(u, wire), 0);
+    EXPECT_EQ(Send(u, wire), TxResult::NotSent);
     const std::vector<Bytes> all = AnswerFrames(u, wire);
     ExpectFrames(link.Sent(), {all[0], all[1]});
 }
@@ -147,7 +148,7 @@ TEST_F(IsoTpTransmit, NoFlowControlInTimeGivesZero) {
         link.ClearSent();
         const Bytes answer = AnswerBytes(u, Pattern(20));
         const std::uint64_t start = link.Now();
-        EXPECT_EQ(Send(u, answer), 0);
+        EXPECT_EQ(Send(u, answer), TxResult::NotSent);
         const std::uint64_t took = link.Now() - start;
         EXPECT_GE(took, u.TxTimeoutMs);
         EXPECT_LE(took, u.TxTimeoutMs + u.FlowControlPollMs + kPollCostMs);
@@ -162,14 +163,14 @@ TEST_F(IsoTpTransmit, FlowControlJustInTimeAndTheSecondOneMissing) {
         link.ClearSent();
         const std::uint64_t start = link.Now();
         link.Receive(TesterFlowControl(u, kFlowContinue, kBlockSizeEach), start + u.TxTimeoutMs - 100);
-        const int result = Send(u, wire);
+        const TxResult result = Send(u, wire);
         const std::vector<Bytes> all = AnswerFrames(u, wire);
         if (u.HonoursBlockSize) {
-            EXPECT_EQ(result, 0);
+            EXPECT_EQ(result, TxResult::NotSent);
             ExpectFrames(link.Sent(), {all[0], all[1]});
             EXPECT_GE(link.Now() - link.Sent()[1].AtMs, u.TxTimeoutMs);
         } else {
-            EXPECT_EQ(result, 1);
+            EXPECT_EQ(result, TxResult::Sent);
             ExpectFrames(link.Sent(), all);
         }
     }
@@ -177,11 +178,11 @@ TEST_F(IsoTpTransmit, FlowControlJustInTimeAndTheSecondOneMissing) {
 
 TEST_F(IsoTpTransmit, OpelMultiFlagSendsUnsegmentedOnSecondIdentifier) {
     const Bytes wire = Wire(Pattern(10));
-    EXPECT_EQ(Send(Unit("CAN_Opel"), wire, 1), 1);
+    EXPECT_EQ(Send(Unit("CAN_Opel"), wire, 1), TxResult::Sent);
     ExpectFrames(link.Sent(), {CanFrame(kIdEcu2, kDlc8, Pattern(10))}); // n + 4 bytes
     link.ClearSent();
     link.Receive({0x30, 0x00, 0x00});
-    EXPECT_EQ(Send(Unit("CAN_Opel"), wire, 0), 1);
+    EXPECT_EQ(Send(Unit("CAN_Opel"), wire, 0), TxResult::Sent);
     ExpectFrames(link.Sent(), AnswerFrames(Unit("CAN_Opel"), wire));
 }
 
@@ -206,14 +207,14 @@ TEST_F(IsoTpTransmit, MercedesAnswersOnTheIdentifierInTheAnswer) {
             SCOPED_TRACE(std::string(name) + " " + Hex(c.Answer));
             link.ClearSent();
             link.Receive({0x30, 0x00, 0x00});
-            EXPECT_EQ(Send(Unit(name), c.Answer), 1);
+            EXPECT_EQ(Send(Unit(name), c.Answer), TxResult::Sent);
             ExpectFrames(link.Sent(), c.Frames);
             if (link.Pending()) CallRx(Unit(name).Rx);
         }
         SCOPED_TRACE(std::string(name) + " 300 message bytes");
         link.ClearSent();
         link.Receive({0x30, 0x00, 0x00});
-        EXPECT_EQ(Send(Unit(name), Cat({{0x00}, identifier, longMessage})), 1);
+        EXPECT_EQ(Send(Unit(name), Cat({{0x00}, identifier, longMessage})), TxResult::Sent);
         const auto& sent = link.Sent();
         ASSERT_EQ(sent.size(), 1u + 42u); // six bytes in the first frame, 294 in 42 more
         EXPECT_EQ(Hex(sent[0].Data), Hex(CanFrame(0x7E8, kDlc8, Cat({{0x11, 0x2C}, Slice(longMessage, 0, 6)}))));
@@ -224,23 +225,43 @@ TEST_F(IsoTpTransmit, MercedesAnswersOnTheIdentifierInTheAnswer) {
 TEST_F(IsoTpTransmit, MercedesAnswerWithoutRoomForItsIdentifierIsShown) {
     MessageRecorder messages;
     const Bytes tooShort{0x03, 0x00, 0x07};
-    EXPECT_EQ(Send(Unit("CAN_Mercedes"), tooShort), -1);
+    EXPECT_EQ(Send(Unit("CAN_Mercedes"), tooShort), TxResult::FailureShown);
     EXPECT_TRUE(link.Sent().empty());
     ASSERT_EQ(messages.Texts.size(), 1u);
     EXPECT_EQ(messages.Texts[0].rfind("TxData_CAN_1 function error ", 0), 0u) << messages.Texts[0];
-    const Bytes tooLong = Cat({{0x00}, {0x00, 0x00, 0x07, 0xE8}, Zeros(4096)});
-    EXPECT_EQ(Send(Unit("CAN_Mercedes"), tooLong), -1);
-    EXPECT_TRUE(link.Sent().empty());
 }
 
-TEST_F(IsoTpTransmit, LongestAnswerStaysInCanFrames) {
-    const Bytes wire = Pattern(BusMaxMessageBytes + 1, 0x00);
-    link.Receive({0x30, 0x00, 0x00});
-    EXPECT_EQ(Send(Unit("CAN_Standard"), wire), 1);
-    const auto& sent = link.Sent();
-    ASSERT_EQ(sent.size(), 1u + 585u);
-    for (const SentFrame& f : sent) EXPECT_LE(f.Length, 13);
-    EXPECT_EQ(Hex(sent.back().Data), Hex(CanFrame(kIdEcu, kDlc8, Cat({{0x29}, Slice(wire, 4095, 1)}))));
+// What a first frame cannot announce is not sent at all (the tester would read another length and
+// take the rest of the frames for the answers to its next requests), with no message: the loop
+// logs it as not sent. The longest that fits goes out whole.
+TEST_F(IsoTpTransmit, AnAnswerLongerThanAFirstFrameAnnouncesIsNotSent) {
+    const Bytes identifier{0x00, 0x00, 0x07, 0xE8};
+    for (const IsoUnit& u : AllIsoUnits()) {
+        SCOPED_TRACE(u.Name);
+        // The wire's own length byte (255 message bytes), or a 12-bit length behind the identifier.
+        const Bytes longest = u.IdentifiedAnswer ? Cat({{0x00}, identifier, Pattern(0xFFF)}) : Wire(Pattern(0xFF));
+        const Bytes tooLong = u.IdentifiedAnswer ? Cat({{0x00}, identifier, Pattern(0x1000)})
+                                                 : Cat({{0x01, 0x00}, Pattern(0x100)}); // pair 1 past 255
+        EXPECT_EQ(TxWireCapacity(u.TxSelector, longest[0], 2), static_cast<int>(longest.size()));
+        link.ClearSent();
+        MessageRecorder messages;
+        EXPECT_EQ(Send(u, tooLong), TxResult::Unframable);
+        EXPECT_TRUE(link.Sent().empty());
+        EXPECT_TRUE(messages.Texts.empty());
+        for (int i = 0; i < 600; ++i) link.Receive(TesterFlowControl(u, kFlowContinue, 0));
+        EXPECT_EQ(Send(u, longest), TxResult::Sent);
+        if (u.IdentifiedAnswer) {
+            // A first frame of six message bytes announcing 0xFFF, then the other 4,089 by seven.
+            const auto& sent = link.Sent();
+            ASSERT_EQ(sent.size(), 1u + (0xFFF - 6 + 6) / 7);
+            EXPECT_EQ(Hex(sent[0].Data),
+                      Hex(CanFrame(0x7E8, kDlc8, Cat({{0x1F, 0xFF}, Slice(longest, 5, 6)}))));
+        } else {
+            ExpectFrames(link.Sent(), AnswerFrames(u, longest));
+        }
+        for (const SentFrame& f : link.Sent()) EXPECT_LE(f.Length, 13); // identifier, length byte, 8 data bytes
+        while (link.Pending()) CallRx(u.Rx);
+    }
 }
 
 } // namespace

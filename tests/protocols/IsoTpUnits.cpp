@@ -15,15 +15,16 @@ namespace isotp_test {
 
 const std::vector<IsoUnit>& AllIsoUnits() {
     // name, Rx, Tx, extended, drops 0x30, FC after each, FC block size, Rx pause, Rx time-out,
-    // spacing, FC poll, Tx time-out, honours block size, length byte = count, identified answer
+    // spacing, FC poll, Tx time-out, honours block size, length byte = count, identified answer,
+    // protocol.ini Tx_Composer_Function
     static const std::vector<IsoUnit> units{
-        {"CAN_Standard", RxData_CAN_1, TxData_CAN_1, false, true, true, kBlockSizeEach, 30, 3000, 50, 20, 4000, true, false, false},
-        {"CAN_PSA", RxData_CAN_2, TxData_CAN_2, false, false, false, kBlockSizeAll, 0, 5000, 5, 2, 2000, true, true, false},
-        {"CAN_Opel", RxData_CAN_4, TxData_CAN_3, false, false, true, kBlockSizeEach, 30, 2000, 50, 100, 2000, true, false, false},
-        {"CAN_Thesis", RxData_CAN_10, TxData_CAN_10, true, false, false, kBlockSizeAll, 1, 2000, 50, 20, 2000, false, false, false},
-        {"CAN_Mercedes", RxData_CAN_11, TxData_CAN_11, false, true, true, kBlockSizeEach, 30, 3000, 50, 20, 4000, true, false, true},
-        {"CAN_UD1", RxData_CAN_12, TxData_CAN_12, false, true, true, kBlockSizeEach, 30, 3000, 50, 20, 4000, true, false, true},
-        {"CAN_UD2", RxData_CAN_13, TxData_CAN_13, false, true, true, kBlockSizeEach, 30, 3000, 50, 20, 4000, true, false, true},
+        {"CAN_Standard", RxData_CAN_1, TxData_CAN_1, false, true, true, kBlockSizeEach, 30, 3000, 50, 20, 4000, true, false, false, 1},
+        {"CAN_PSA", RxData_CAN_2, TxData_CAN_2, false, false, false, kBlockSizeAll, 0, 5000, 5, 2, 2000, true, true, false, 2},
+        {"CAN_Opel", RxData_CAN_4, TxData_CAN_3, false, false, true, kBlockSizeEach, 30, 2000, 50, 100, 2000, true, false, false, 3},
+        {"CAN_Thesis", RxData_CAN_10, TxData_CAN_10, true, false, false, kBlockSizeAll, 1, 2000, 50, 20, 2000, false, false, false, 10},
+        {"CAN_Mercedes", RxData_CAN_11, TxData_CAN_11, false, true, true, kBlockSizeEach, 30, 3000, 50, 20, 4000, true, false, true, 11},
+        {"CAN_UD1", RxData_CAN_12, TxData_CAN_12, false, true, true, kBlockSizeEach, 30, 3000, 50, 20, 4000, true, false, true, 12},
+        {"CAN_UD2", RxData_CAN_13, TxData_CAN_13, false, true, true, kBlockSizeEach, 30, 3000, 50, 20, 4000, true, false, true, 13},
     };
     return units;
 }

@@ -37,6 +37,7 @@ struct IsoUnit {
     bool HonoursBlockSize;
     bool LengthByteIsCount; // single and consecutive frames carry their data count
     bool IdentifiedAnswer;  // the answer names its identifier (CAN_Mercedes family)
+    int TxSelector;         // its Tx_Composer_Function
 };
 
 const std::vector<IsoUnit>& AllIsoUnits();

@@ -72,22 +72,26 @@ TEST_F(KLine, SendsTheWireBytesAsOneFrame) {
         SCOPED_TRACE(u.Name);
         link.ClearSent();
         TTxInfo info;
-        EXPECT_EQ(u.Tx(static_cast<std::int32_t>(kAnswer.size()), kAnswer.data(), &info), 1);
+        EXPECT_EQ(u.Tx(static_cast<std::int32_t>(kAnswer.size()), kAnswer.data(), &info), TxResult::Sent);
         ExpectFrames(link.Sent(), {kAnswer});
     }
 }
 
-TEST_F(KLine, AnswerLongerThanTheLinkSendsIsShown) {
+// The device takes no longer frame: the answer is not sent at all, and the loop logs it so.
+TEST_F(KLine, AnAnswerLongerThanOneDeviceFrameIsNotSent) {
+    const Bytes longest = Pattern(KrixTxFrameMax);
     const Bytes tooLong = Pattern(KrixTxFrameMax + 1);
     for (const KLineUnit& u : kUnits) {
         SCOPED_TRACE(u.Name);
+        link.ClearSent();
         MessageRecorder messages;
         TTxInfo info;
-        EXPECT_EQ(u.Tx(static_cast<std::int32_t>(tooLong.size()), tooLong.data(), &info), -1);
-        ASSERT_EQ(messages.Texts.size(), 1u);
-        EXPECT_EQ(messages.Texts[0].rfind(u.TxOtherPrefix, 0), 0u) << messages.Texts[0];
+        EXPECT_EQ(u.Tx(static_cast<std::int32_t>(tooLong.size()), tooLong.data(), &info), TxResult::Unframable);
+        EXPECT_TRUE(link.Sent().empty());
+        EXPECT_TRUE(messages.Texts.empty());
+        EXPECT_EQ(u.Tx(static_cast<std::int32_t>(longest.size()), longest.data(), &info), TxResult::Sent);
+        ExpectFrames(link.Sent(), {longest});
     }
-    EXPECT_TRUE(link.Sent().empty());
 }
 
 } // namespace

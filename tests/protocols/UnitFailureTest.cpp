@@ -51,7 +51,7 @@ TEST(UnitFailure, TxRoutinesShowInvalidOperation) {
         SCOPED_TRACE(selector);
         MessageRecorder messages;
         TTxInfo info;
-        EXPECT_EQ(TxRoutineFor(selector)(3, answer, &info), -1);
+        EXPECT_EQ(TxRoutineFor(selector)(3, answer, &info), TxResult::FailureShown);
         ASSERT_EQ(messages.Texts.size(), 1u);
         EXPECT_EQ(messages.Texts[0], text);
     }
@@ -72,8 +72,8 @@ TEST(UnitFailure, MissingArgumentsAreInvalidOperations) {
     FakeBusLink link;
     MessageRecorder messages;
     TTxInfo info;
-    EXPECT_EQ(TxRoutineFor(1)(4, nullptr, &info), -1);
-    EXPECT_EQ(TxRoutineFor(9)(-1, nullptr, &info), -1);
+    EXPECT_EQ(TxRoutineFor(1)(4, nullptr, &info), TxResult::FailureShown);
+    EXPECT_EQ(TxRoutineFor(9)(-1, nullptr, &info), TxResult::FailureShown);
     EXPECT_EQ(messages.Texts, (std::vector<std::string>{"TxData_CAN_1 function error Invalid Operation!",
                                                          "TxData_CAN_9 function error Invalid Operation!"}));
     EXPECT_THROW(RxRoutineFor(1)(nullptr, nullptr, nullptr), Exception);

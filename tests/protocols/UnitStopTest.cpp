@@ -60,7 +60,7 @@ TEST_F(UnitStop, SendingASegmentedAnswer) {
         const Bytes answer = AnswerBytes(u, Pattern(20));
         TTxInfo info;
         const std::uint64_t start = ArmStop(); // no flow control ever comes
-        EXPECT_EQ(u.Tx(static_cast<std::int32_t>(answer.size()), answer.data(), &info), 0);
+        EXPECT_EQ(u.Tx(static_cast<std::int32_t>(answer.size()), answer.data(), &info), TxResult::NotSent);
         ExpectEndedByTheStop(start);
         EXPECT_EQ(link.Sent().size(), 1u); // the first frame only
         SetBusStopCheck(nullptr);

@@ -11,7 +11,7 @@
 
 namespace {
 
-void AddAll(EngineEditCalls& engine, const ActivationRegistration& r) {
+void AddAll(SimulationEdits& engine, const ActivationRegistration& r) {
     for (const ActivationStep* step : Registrations(r.Steps))
         engine.AddActivations(r.Name, step->Request, step->Answers, step->Description);
 }
@@ -27,10 +27,11 @@ template <typename T> void EraseIndices(std::vector<T>& items, const std::vector
 
 } // namespace
 
-ActivationEditor::ActivationEditor(TCustomIniFile& file, EngineEditCalls& engine, ActivationSelector& selector,
-                                   std::int32_t intraFrameDefault, MessageFunction show)
-    : file_(file), engine_(engine), selector_(selector), intraFrameDefault_(intraFrameDefault),
-      show_(std::move(show)) {
+ActivationEditor::ActivationEditor(TCustomIniFile& file, EditsSource edits, std::shared_ptr<const MessageRules> rules,
+                                   ActivationSelector& selector, std::int32_t intraFrameDefault, MessageFunction show)
+    : file_(file), edits_(std::move(edits)),
+      rules_(rules ? std::move(rules) : std::make_shared<const MessageRules>()), selector_(selector),
+      intraFrameDefault_(intraFrameDefault), show_(std::move(show)) {
     for (int p = 1; std::optional<ActivationRegistration> r = LoadedRegistration(file_, p); ++p)
         registered_[p] = std::move(*r);
 }
@@ -93,21 +94,43 @@ bool ActivationEditor::Store() { return !Edited() || Write(); }
 
 bool ActivationEditor::Refresh() { return !shown_ || Write(); }
 
+void ActivationEditor::RequireCarried(const std::vector<ActivationStep>& steps) const {
+    if (!MessageRules::NameAllowed(name_)) throw Exception(LineBreakRefusal);
+    for (const ActivationStep& step : steps) {
+        if (const MessageFault fault = rules_->CheckRequest(step.Request)) throw Exception(fault.Message(true));
+        for (const std::string& answer : step.Answers)
+            if (const MessageFault fault = rules_->CheckAnswer(answer, RequestType::Activation))
+                throw Exception(fault.Message(false));
+        if (!MessageRules::NameAllowed(step.Description)) throw Exception(LineBreakRefusal);
+    }
+}
+
 bool ActivationEditor::Write() {
     const int p = selector_.Position;
     if (p <= 0 || !shown_) return true;
     try {
-        const StepPlan plan = PlanSteps(rows_, p, intraFrameDefault_);
+        // Every check before anything is registered or written.
+        std::vector<ActivationRow> rows = rows_;
+        const StepPlan plan = PlanSteps(rows, p, intraFrameDefault_);
+        RequireCarried(plan.Steps);
+        rows_ = std::move(rows);
         for (const std::string& message : plan.Messages)
             if (show_) show_(message);
-        WriteActivation(file_, p, name_, plan.Steps);
 
         ActivationRegistration next{RegistrationName(name_, p), plan.Steps};
         for (ActivationStep& step : next.Steps)
             if (step.Description.empty()) step.Description = next.Name;
-        Register(p, next);
-        // Nothing was added: the engine holds nothing for p, as a load of the file would.
-        if (next.Steps.empty()) registered_.erase(p);
+        // The engine first: what it refuses never reaches the file.
+        if (SimulationEdits* engine = edits_ ? edits_() : nullptr) {
+            Register(*engine, p, next);
+            // Nothing was added: the engine holds nothing for p, as a load of the file would.
+            if (next.Steps.empty()) registered_.erase(p);
+        } else {
+            // Without an engine the next load registers what the file holds.
+            registered_.erase(p);
+            if (!next.Steps.empty()) registered_[p] = next;
+        }
+        WriteActivation(file_, p, name_, plan.Steps);
     } catch (const std::exception& e) {
         Fail(ActivationStoreFailurePrefix, e);
         return false;
@@ -115,7 +138,16 @@ bool ActivationEditor::Write() {
     stored_ = {name_, rows_};
     typedRefused_ = false;
     written_ = true;
+    Accept();
     return true;
+}
+
+void ActivationEditor::Accept() {
+    acceptedRequest_ = selectedRow_ < 0 ? std::string() : rows_[static_cast<std::size_t>(selectedRow_)].Request;
+    const TStringList& answers = ShownAnswers();
+    acceptedAnswer_ = selectedAnswer_ < 0 || static_cast<std::size_t>(selectedAnswer_) >= answers.size()
+                          ? std::string()
+                          : answers[static_cast<std::size_t>(selectedAnswer_)];
 }
 
 bool ActivationEditor::Flush() {
@@ -141,18 +173,18 @@ bool ActivationEditor::Flush() {
     return true;
 }
 
-void ActivationEditor::Register(int p, const ActivationRegistration& next) {
+void ActivationEditor::Register(SimulationEdits& engine, int p, const ActivationRegistration& next) {
     std::optional<ActivationRegistration> previous = Registered(p);
-    if (previous) engine_.DeleteActivation(previous->Name);
+    if (previous) engine.DeleteActivation(previous->Name);
     registered_.erase(p);
     try {
-        AddAll(engine_, next);
+        AddAll(engine, next);
     } catch (const std::exception& e) {
         std::string message = ExceptionMessage(e);
         try {
-            engine_.DeleteActivation(next.Name);
+            engine.DeleteActivation(next.Name);
             if (previous) {
-                AddAll(engine_, *previous);
+                AddAll(engine, *previous);
                 registered_[p] = *previous;
             }
         } catch (const std::exception& again) {
@@ -193,11 +225,13 @@ void ActivationEditor::SetIntraFrame(int row, const std::string& caption) {
 void ActivationEditor::SelectRow(int row) {
     selectedRow_ = row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? row : -1;
     selectedAnswer_ = -1;
+    Accept();
 }
 
 void ActivationEditor::SelectAnswer(int answer) {
     const TStringList& answers = ShownAnswers();
     selectedAnswer_ = answer >= 0 && static_cast<std::size_t>(answer) < answers.size() ? answer : -1;
+    Accept();
 }
 
 void ActivationEditor::MoveRowUp() {
@@ -251,16 +285,35 @@ void ActivationEditor::DeleteAnswers(const std::vector<int>& answers) {
     Reselect(selectedAnswer_, old, list.size());
 }
 
+bool ActivationEditor::RefuseTyped(std::string& field, const std::string& accepted, const std::string& why) {
+    field = accepted; // back to what the engine holds
+    editRefused_ = true;
+    typing_ = true;
+    Fail(ActivationStoreFailurePrefix, Exception(why));
+    typing_ = false;
+    return false;
+}
+
 bool ActivationEditor::EditRequest(const std::string& editorText) {
+    editRefused_ = false;
     if (selectedRow_ < 0) return false;
-    rows_[static_cast<std::size_t>(selectedRow_)].Request = TrimBlanks(editorText);
+    std::string& request = rows_[static_cast<std::size_t>(selectedRow_)].Request;
+    request = TrimBlanks(editorText);
+    if (const MessageFault fault = rules_->CheckRequest(request); fault && fault.What != MessageFault::Kind::OddDigits)
+        return RefuseTyped(request, acceptedRequest_, fault.Message(true));
     return WholeBytes(editorText) && StoreTyped();
 }
 
 bool ActivationEditor::EditAnswer(const std::string& editorText) {
-    if (selectedRow_ < 0 || selectedAnswer_ < 0 || !WholeBytes(editorText)) return false;
-    rows_[static_cast<std::size_t>(selectedRow_)].Answers[static_cast<std::size_t>(selectedAnswer_)] =
-        TrimBlanks(editorText);
+    editRefused_ = false;
+    if (selectedRow_ < 0 || selectedAnswer_ < 0) return false;
+    const std::string text = TrimBlanks(editorText);
+    std::string& answer = rows_[static_cast<std::size_t>(selectedRow_)].Answers[static_cast<std::size_t>(selectedAnswer_)];
+    if (const MessageFault fault = rules_->CheckAnswer(text, RequestType::Activation);
+        fault && fault.What != MessageFault::Kind::OddDigits)
+        return RefuseTyped(answer, acceptedAnswer_, fault.Message(false));
+    if (!WholeBytes(editorText)) return false;
+    answer = text;
     return StoreTyped();
 }
 

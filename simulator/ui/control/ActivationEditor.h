@@ -6,15 +6,20 @@
 // row's answers and GroupCaption() after every call; message boxes go through the show function.
 //
 // A store checks everything before it touches anything: a request or answer with an odd number
-// of digits holds the whole store back with the engine's own message ("udActivationChanging
-// error: Invalid answer value! Odd number of digits!"), nothing written or registered, and the
-// up-down does not move. Otherwise the file's section is replaced whole, then the activation is
-// registered anew: the registration made last (by the load, or by this editor) is deleted by the
-// name it was made under, so a rename leaves no stale entry, and the steps are added under the
-// name now shown. When the engine refuses a step, what was added is deleted and the registration
-// made last is restored, so the engine never holds half an activation; the file keeps the edit.
-// A refusal of a store made for a key in an editor is shown once: the further keys show no second
-// box until a store goes through or an activation is shown (the commands still show theirs).
+// of digits, or one the simulation's rules refuse (MessageRules: a character that is no hex
+// digit, more than the protocol carries), and a name or description with a line break hold the
+// whole store back with the engine's own message ("udActivationChanging error: Invalid answer
+// value! Odd number of digits!"), nothing written or registered, and the up-down does not move.
+// Otherwise the activation is registered anew, then the file's section is replaced whole: the
+// registration made last (by the load, or by this editor) is deleted by the name it was made
+// under, so a rename leaves no stale entry, and the steps are added under the name now shown.
+// When the engine refuses a step, what was added is deleted and the registration made last is
+// restored, so the engine never holds half an activation, and the file is not written: it never
+// holds what the engine refused. Without an engine (after Reset) the file alone is written.
+// A request or answer typed into an editor that such a store refuses goes back to what it was
+// when its row or answer was selected or last stored (the editors show the row again); the
+// refusal is shown once: the further keys show no second box until a store goes through or an
+// activation is shown (the commands still show theirs).
 //
 // Beyond the page's literal steps: step descriptions (D<j>) are kept in the file and given to the
 // engine as the load gives them (default the name); an activation without a name is registered
@@ -43,11 +48,13 @@
 // engine and activation selector, which must outlive it.
 #include "ActivationFile.h"
 #include "ActivationSteps.h"
-#include "EngineEditing.h"
 #include "IniFile.h"
+#include "MessageRules.h"
+#include "SimulationEdits.h"
 #include "SimulationView.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +64,9 @@ inline constexpr const char* ActivationStoreFailurePrefix = "udActivationChangin
 
 class ActivationEditor {
 public:
-    ActivationEditor(TCustomIniFile& file, EngineEditCalls& engine, ActivationSelector& selector,
-                     std::int32_t intraFrameDefault, MessageFunction show);
+    // edits: the store edits of the moment (none after Reset: the file alone is written).
+    ActivationEditor(TCustomIniFile& file, EditsSource edits, std::shared_ptr<const MessageRules> rules,
+                     ActivationSelector& selector, std::int32_t intraFrameDefault, MessageFunction show);
 
     // ---- what the page draws ----
     int Position() const { return selector_.Position; }
@@ -116,11 +124,16 @@ public:
 
     // ---- the editors and drops; each stores when it changed something whole ----
     // The selected row's request = the editor's text without the blanks around it; stored when
-    // its digits make whole bytes. True when stored.
+    // its digits make whole bytes. True when stored. A text the rules refuse puts the request back
+    // to what it was when the row was selected or last stored (the editor shows it again).
     bool EditRequest(const std::string& editorText);
     // The selected answer = the editor's text without the blanks around it, and stored, when its
-    // digits make whole bytes; otherwise nothing changes. True when stored.
+    // digits make whole bytes; otherwise nothing changes. True when stored. A text the rules
+    // refuse puts the answer back as EditRequest does.
     bool EditAnswer(const std::string& editorText);
+    // The last EditRequest or EditAnswer was refused and put its text back: the editor shows the
+    // row's text again.
+    bool EditRefused() const { return editRefused_; }
     // An unknown request dropped on the request list: a new last row (the intra-frame default,
     // the request and answers as the unknown list shows them, up to the first empty answer),
     // selected and stored.
@@ -129,13 +142,19 @@ public:
 private:
     bool Write();
     bool StoreTyped(); // Store for a key in an editor
-    void Register(int p, const ActivationRegistration& next);
+    // Raises the first refusal of the steps' texts, the name or the descriptions by the rules.
+    void RequireCarried(const std::vector<ActivationStep>& steps) const;
+    void Accept(); // the selected row's request and answer are taken as they are now
+    // A typed text the rules refuse: the field back to what was taken, the refusal shown once.
+    bool RefuseTyped(std::string& field, const std::string& accepted, const std::string& why);
+    void Register(SimulationEdits& engine, int p, const ActivationRegistration& next);
     std::string DefaultIntraFrame() const { return std::to_string(intraFrameDefault_); }
     void Fail(const char* prefix, const std::exception& e) const;
     static void Reselect(int& selected, int oldIndex, std::size_t size);
 
     TCustomIniFile& file_;
-    EngineEditCalls& engine_;
+    EditsSource edits_;
+    std::shared_ptr<const MessageRules> rules_; // never null
     ActivationSelector& selector_;
     std::int32_t intraFrameDefault_;
     MessageFunction show_;
@@ -149,5 +168,8 @@ private:
     ActivationContent stored_; // the shown activation as shown or last stored
     std::map<int, ActivationRegistration> registered_;
     bool typing_ = false;               // a store for a key in an editor is running
+    std::string acceptedRequest_;       // the selected row's request as selected or last stored
+    std::string acceptedAnswer_;        // the selected answer as selected or last stored
+    bool editRefused_ = false;          // the last typed edit was refused
     mutable bool typedRefused_ = false; // such a store was refused and shown; cleared by one that goes through
 };

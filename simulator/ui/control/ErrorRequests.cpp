@@ -15,9 +15,8 @@ bool Odd(const std::string& text) { return !WholeBytes(text); }
 
 const char* Header(int column) { return AnswerColumnHeaders[static_cast<std::size_t>(column)]; }
 
-std::string HeldBackMessage(int column, int row, const std::string& cell) {
-    return std::string(OddAnswerMessage) + " \"" + Header(column) + "\" row " + std::to_string(row) +
-           " not stored: " + cell;
+std::string HeldBackMessage(const std::string& why, int column, int row, const std::string& cell) {
+    return why + " \"" + Header(column) + "\" row " + std::to_string(row) + " not stored: " + cell;
 }
 
 } // namespace
@@ -38,27 +37,29 @@ ErrorPage ReadErrorPage(const TCustomIniFile& file, int n, int rows) {
     ErrorPage page = EmptyErrorPage(rows);
     const std::string section = FaultSection(n, 0);
     page.Description = file.ReadString(section, Description, "");
-    page.Request = FoldAsciiCase(DividePacket(file.ReadString(section, Request, "")));
+    page.Request = DividePacket(ReadHexValue(file, section, Request));
     for (int c = 0; c < AnswerColumnCount; ++c) {
         const std::string columnSection = FaultSection(n, c);
         TStringList& cells = page.Columns[static_cast<std::size_t>(c)];
         for (std::size_t k = 1; k <= cells.size(); ++k) {
             const std::string key = FaultAnswerKey(static_cast<int>(k));
             if (!file.ValueExists(columnSection, key)) break;
-            cells[k - 1] = FoldAsciiCase(DividePacket(file.ReadString(columnSection, key, "")));
+            cells[k - 1] = DividePacket(ReadHexValue(file, columnSection, key));
         }
     }
     return page;
 }
 
-TStringList WriteErrorPage(TCustomIniFile& file, int n, const ErrorPage& page) {
+TStringList WriteErrorPage(TCustomIniFile& file, int n, const ErrorPage& page, const MessageRules& rules) {
     using namespace SimKeys;
+    TStringList heldBack;
     const std::string section = FaultSection(n, 0);
-    if (!page.Description.empty() || file.ValueExists(section, Description))
+    if (!MessageRules::NameAllowed(page.Description))
+        heldBack.push_back(std::string(LineBreakRefusal) + " The description is not stored.");
+    else if (!page.Description.empty() || file.ValueExists(section, Description))
         file.WriteString(section, Description, page.Description);
     file.WriteString(section, Request, StripBlanks(page.Request));
 
-    TStringList heldBack;
     for (int c = 0; c < AnswerColumnCount; ++c) {
         const std::string columnSection = FaultSection(n, c);
         const TStringList& cells = page.Columns[static_cast<std::size_t>(c)];
@@ -76,8 +77,9 @@ TStringList WriteErrorPage(TCustomIniFile& file, int n, const ErrorPage& page) {
                 // Answers cleared at the end of a column leave it; an empty cell between two
                 // answers keeps the file's value, so the answers after it are still read.
                 if (k > filled && !keepAll) file.DeleteKey(columnSection, key);
-            } else if (Odd(answer)) {
-                heldBack.push_back(HeldBackMessage(c, static_cast<int>(k), cells[k - 1]));
+            } else if (const MessageFault fault = rules.CheckAnswer(answer, RequestType::FaultReading)) {
+                // The next load would refuse it, or the bus could not carry it.
+                heldBack.push_back(HeldBackMessage(fault.Message(false), c, static_cast<int>(k), cells[k - 1]));
             } else {
                 file.WriteString(columnSection, key, answer);
             }
@@ -86,10 +88,13 @@ TStringList WriteErrorPage(TCustomIniFile& file, int n, const ErrorPage& page) {
     return heldBack;
 }
 
-ErrorRequestsEditor::ErrorRequestsEditor(TCustomIniFile& file, EngineEditCalls& engine, SimulationView& view, int rows,
+ErrorRequestsEditor::ErrorRequestsEditor(TCustomIniFile& file, EditsSource edits,
+                                         std::shared_ptr<const MessageRules> rules, SimulationView& view, int rows,
                                          std::int32_t intraFrameDefault, MessageFunction show, int currentColumn)
-    : file_(file), engine_(engine), view_(view), rows_(std::max(rows, 0)), intraFrameDefault_(intraFrameDefault),
-      show_(std::move(show)), currentColumn_(currentColumn), page_(EmptyErrorPage(rows_)) {}
+    : file_(file), edits_(std::move(edits)),
+      rules_(rules ? std::move(rules) : std::make_shared<const MessageRules>()), view_(view),
+      rows_(std::max(rows, 0)), intraFrameDefault_(intraFrameDefault), show_(std::move(show)),
+      currentColumn_(currentColumn), page_(EmptyErrorPage(rows_)), accepted_(page_) {}
 
 int ErrorRequestsEditor::SelectedNumber() const {
     const int tab = view_.SelectedErrorTab;
@@ -115,7 +120,8 @@ void ErrorRequestsEditor::Show(const std::string& prefix, const std::exception& 
 
 void ErrorRequestsEditor::ShowTab(int tab) {
     pageShown_ = false;
-    page_ = EmptyErrorPage(rows_);
+    cellRefused_ = false;
+    page_ = accepted_ = EmptyErrorPage(rows_);
     if (tab < 0 || static_cast<std::size_t>(tab) >= view_.ErrorTabs.size()) {
         view_.SelectedErrorTab = -1;
         return;
@@ -123,7 +129,7 @@ void ErrorRequestsEditor::ShowTab(int tab) {
     view_.SelectedErrorTab = tab;
     const int n = SelectedNumber();
     try {
-        page_ = ReadErrorPage(file_, n, rows_);
+        page_ = accepted_ = ReadErrorPage(file_, n, rows_);
     } catch (const std::exception& e) {
         Show(ErrorPageFailurePrefix, e);
         return;
@@ -136,7 +142,7 @@ void ErrorRequestsEditor::StoreTab() {
     const int n = SelectedNumber();
     if (n == 0 || !pageShown_ || StripBlanks(page_.Request).empty()) return;
     try {
-        for (const std::string& message : WriteErrorPage(file_, n, page_))
+        for (const std::string& message : WriteErrorPage(file_, n, page_, *rules_))
             if (show_) show_(ErrorPageFailurePrefix + message);
     } catch (const std::exception& e) {
         Show(ErrorPageFailurePrefix, e);
@@ -176,9 +182,16 @@ std::string ErrorRequestsEditor::AnswersRefusal(int column) const {
     for (const std::string& cell : page_.Columns[static_cast<std::size_t>(column)]) {
         const std::string answer = StripBlanks(cell);
         if (answer.empty()) break;
-        if (Odd(answer)) return std::string(ErrorEditFailurePrefix) + OddAnswerMessage;
+        if (const MessageFault fault = rules_->CheckAnswer(answer, RequestType::FaultReading))
+            return ErrorEditFailurePrefix + fault.Message(false);
     }
     return {};
+}
+
+std::string ErrorRequestsEditor::CellRefusal(const std::string& cell) const {
+    const MessageFault fault = rules_->CheckAnswer(cell, RequestType::FaultReading);
+    if (!fault || fault.What == MessageFault::Kind::OddDigits) return {};
+    return ErrorEditFailurePrefix + fault.Message(false);
 }
 
 ErrorRequestsEditor::Applying ErrorRequestsEditor::Apply(std::string* refusal) {
@@ -202,13 +215,21 @@ ErrorRequestsEditor::Applying ErrorRequestsEditor::Apply(std::string* refusal) {
     // Without an answer the engine would find the tester's fault reading and send nothing: it
     // keeps the column it has. Emptying a cell to type a new answer comes here too, so no box.
     if (answers.empty()) return {Applying::Refused, true};
-    try {
-        if (!engine_.UpdateRequest(request, &answers, page_.Description))
-            engine_.AddRequest(request, answers, page_.Description, -1, RequestType::FaultReading);
-    } catch (const std::exception& e) {
-        Tell(ErrorEditFailurePrefix + ExceptionMessage(e), refusal);
+    if (const MessageFault fault = rules_->CheckRequest(request)) {
+        Tell(ErrorEditFailurePrefix + fault.Message(true), refusal);
         return {Applying::Refused};
     }
+    // A description that cannot be stored is not given to the engine either.
+    const std::string description = MessageRules::NameAllowed(page_.Description) ? page_.Description : std::string();
+    try {
+        if (SimulationEdits* engine = edits_ ? edits_() : nullptr;
+            engine != nullptr && !engine->UpdateRequest(request, &answers, description))
+            engine->AddRequest(request, answers, description, -1, RequestType::FaultReading);
+    } catch (const std::exception& e) {
+        Tell(ErrorEditFailurePrefix + ExceptionMessage(e), refusal);
+        return {Applying::Refused, false, true};
+    }
+    accepted_.Columns[static_cast<std::size_t>(currentColumn_)] = page_.Columns[static_cast<std::size_t>(currentColumn_)];
     SetChoice(n, currentColumn_);
     return {Applying::Applied};
 }
@@ -218,16 +239,44 @@ void ErrorRequestsEditor::SetCell(int column, int row, const std::string& text) 
     page_.Columns[static_cast<std::size_t>(column)][static_cast<std::size_t>(row) - 1] = text;
 }
 
-void ErrorRequestsEditor::CellKeyUp(int column, int row, const std::string& text) {
+bool ErrorRequestsEditor::CellKeyUp(int column, int row, const std::string& text) {
+    if (column < 0 || column >= AnswerColumnCount || row < 1 || row > rows_) return false;
     SetCell(column, row, text);
-    if (!Odd(StripBlanks(text))) ApplyCurrentColumn();
+    std::string& cell = page_.Columns[static_cast<std::size_t>(column)][static_cast<std::size_t>(row) - 1];
+    std::string& kept = accepted_.Columns[static_cast<std::size_t>(column)][static_cast<std::size_t>(row) - 1];
+    const auto refuse = [&](const std::string& why) {
+        // The cell holds what it held before; one box until an edit goes through.
+        cell = kept;
+        if (!cellRefused_ && show_) show_(why);
+        cellRefused_ = true;
+        return false;
+    };
+    if (const std::string why = CellRefusal(text); !why.empty()) return refuse(why);
+    if (Odd(StripBlanks(text))) return true; // half a byte, still being typed
+    // The current column goes to the engine; a cell of another column waits for its turn.
+    if (column == currentColumn_) {
+        std::string refusal;
+        const Applying applied = Apply(&refusal);
+        if (applied.Done == Applying::Refused && applied.ByEngine) return refuse(refusal);
+        if (!refusal.empty() && show_) show_(refusal); // about another cell or the request
+    }
+    kept = cell;
+    cellRefused_ = false;
+    return true;
 }
 
 void ErrorRequestsEditor::DescriptionExit() {
+    if (!MessageRules::NameAllowed(page_.Description)) {
+        page_.Description = accepted_.Description;
+        if (show_) show_(std::string(ErrorEditFailurePrefix) + LineBreakRefusal);
+        return;
+    }
+    accepted_.Description = page_.Description;
     const std::string request = StripBlanks(page_.Request);
     if (SelectedNumber() == 0 || request.empty() || Odd(request)) return;
     try {
-        engine_.UpdateRequest(request, nullptr, page_.Description);
+        if (SimulationEdits* engine = edits_ ? edits_() : nullptr)
+            engine->UpdateRequest(request, nullptr, page_.Description);
     } catch (const std::exception& e) {
         Show(ErrorEditFailurePrefix, e);
     }
@@ -251,12 +300,18 @@ bool ErrorRequestsEditor::Drop(const std::string& request, const TStringList& sh
     TStringList fileAnswers;
     for (const std::string& a : answers) fileAnswers.push_back(FoldAsciiCase(StripBlanks(a)));
     const bool oddAnswer = std::any_of(fileAnswers.begin(), fileAnswers.end(), Odd);
-    const char* refusal = fileRequest.empty() || Odd(fileRequest) ? OddRequestMessage
+    std::string refusal = fileRequest.empty() || Odd(fileRequest) ? OddRequestMessage
                           : oddAnswer                             ? OddAnswerMessage
                           : fileAnswers.empty()                   ? DropWithoutAnswerMessage
-                                                                  : nullptr;
-    if (refusal != nullptr) {
-        if (show_) show_(std::string(ErrorPageFailurePrefix) + refusal);
+                                                                  : "";
+    // What the load would refuse is not taken.
+    if (const MessageFault fault = rules_->CheckRequest(fileRequest); refusal.empty() && fault)
+        refusal = fault.Message(true);
+    for (const std::string& a : fileAnswers)
+        if (const MessageFault fault = rules_->CheckAnswer(a, RequestType::FaultReading); refusal.empty() && fault)
+            refusal = fault.Message(false);
+    if (!refusal.empty()) {
+        if (show_) show_(ErrorPageFailurePrefix + refusal);
         return false;
     }
 
@@ -277,9 +332,11 @@ bool ErrorRequestsEditor::Drop(const std::string& request, const TStringList& sh
             for (std::size_t k = 0; k < cells.size(); ++k) cells[k] = k < answers.size() ? answers[k] : "";
         }
         pageShown_ = true;
+        accepted_ = page_;
 
         try {
-            engine_.AddRequest(fileRequest, fileAnswers, DroppedErrorDescription, -1, RequestType::FaultReading);
+            if (SimulationEdits* engine = edits_ ? edits_() : nullptr)
+                engine->AddRequest(fileRequest, fileAnswers, DroppedErrorDescription, -1, RequestType::FaultReading);
         } catch (const std::exception& e) {
             Show(ErrorEditFailurePrefix, e);
         }

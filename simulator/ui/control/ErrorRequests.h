@@ -24,6 +24,11 @@
 //   untouched entry keeps the load's default description;
 // - nothing reaches the engine for an empty or odd request, and answers are checked to be whole
 //   bytes before the engine is asked, so it never holds half of a column;
+// - every cell, request and description is held to the simulation's rules (MessageRules): a cell
+//   typed into something the rules refuse (a character that is no hex digit, more than the
+//   protocol carries) goes back to what it held last (one box until an edit goes through), a
+//   description with a line break is not taken, and what the rules refuse is never written to
+//   the file (named in a message, as an odd cell is) nor handed to the engine;
 // - a column without an answer is never applied (the engine would find the tester's fault
 //   reading and send nothing): the engine keeps the column last applied, which stays the
 //   request's column choice, and a column that was not applied is not selected, so the radio
@@ -31,14 +36,16 @@
 //
 // Used on the window's thread only. One editor per loaded simulation: it refers to that
 // simulation's file object, engine and view, which must outlive it.
-#include "EngineEditing.h"
 #include "FaultScanDriver.h"
 #include "IniFile.h"
+#include "MessageRules.h"
+#include "SimulationEdits.h"
 #include "SimulationView.h"
 #include "StringList.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 inline constexpr const char* ErrorPageFailurePrefix = "Error! ";                 // showing, storing
@@ -68,13 +75,15 @@ ErrorPage EmptyErrorPage(int rows);
 // 2, ... while the keys exist and rows remain. An odd value raises DividePacket's failure.
 ErrorPage ReadErrorPage(const TCustomIniFile& file, int n, int rows);
 // Writes the page of error request n (see above); returns the messages of what was held back.
-TStringList WriteErrorPage(TCustomIniFile& file, int n, const ErrorPage& page);
+TStringList WriteErrorPage(TCustomIniFile& file, int n, const ErrorPage& page, const MessageRules& rules);
 
 class ErrorRequestsEditor {
 public:
     // rows: the grid's answer rows (MultiAnswerNum). currentColumn: the radio button selected now.
-    ErrorRequestsEditor(TCustomIniFile& file, EngineEditCalls& engine, SimulationView& view, int rows,
-                        std::int32_t intraFrameDefault, MessageFunction show, int currentColumn = 0);
+    // edits: the store edits of the moment (none after Reset: the file alone is edited).
+    ErrorRequestsEditor(TCustomIniFile& file, EditsSource edits, std::shared_ptr<const MessageRules> rules,
+                        SimulationView& view, int rows, std::int32_t intraFrameDefault, MessageFunction show,
+                        int currentColumn = 0);
 
     const ErrorPage& Page() const { return page_; }
     int Rows() const { return rows_; }
@@ -105,10 +114,13 @@ public:
 
     // Row 1 is the first answer. Key down and leaving the editor copy its text into the cell;
     // key up does too, then applies the current column when the text has an even number of digits.
+    // A text the rules refuse puts the cell back to what it held last (the editor shows the cell
+    // again). True when the cell kept the text.
     void SetCell(int column, int row, const std::string& text);
-    void CellKeyUp(int column, int row, const std::string& text);
+    bool CellKeyUp(int column, int row, const std::string& text);
     void SetDescription(const std::string& text) { page_.Description = text; }
-    // The description field lost the focus: the description to the engine (answers unchanged).
+    // The description field lost the focus: the description to the engine (answers unchanged). A
+    // description with a line break goes back to what it was (the field shows it again).
     void DescriptionExit();
 
     // "New": stores the page being left, adds the tab "ERROR_<count + 1>" and shows it.
@@ -130,20 +142,26 @@ private:
     struct Applying {
         enum Result { Applied, Nothing, Refused } Done;
         bool NoAnswer = false; // refused for a column without an answer
+        bool ByEngine = false; // refused by the engine
     };
     Applying Apply(std::string* refusal);
     void Tell(const std::string& text, std::string* refusal) const;
+    // A cell's refusal by the rules (odd digits aside: the cell is being typed); empty when none.
+    std::string CellRefusal(const std::string& cell) const;
     void Show(const std::string& prefix, const std::exception& e) const;
     int AddTab();
     void SetChoice(int n, int column);
 
     TCustomIniFile& file_;
-    EngineEditCalls& engine_;
+    EditsSource edits_;
+    std::shared_ptr<const MessageRules> rules_; // never null
     SimulationView& view_;
     int rows_;
     std::int32_t intraFrameDefault_;
     MessageFunction show_;
     int currentColumn_;
     ErrorPage page_;
+    ErrorPage accepted_;     // the page as shown, with every edit since taken
     bool pageShown_ = false; // the page holds the selected tab as read, with its edits
+    bool cellRefused_ = false; // a typed cell was refused and shown; cleared when an edit goes through
 };

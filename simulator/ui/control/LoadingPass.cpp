@@ -3,12 +3,23 @@
 #include "Exception.h"
 #include "HexText.h"
 #include "IniDocument.h"
+#include "MessageRules.h"
 #include "SimulationKeys.h"
 #include "UDStructures.h"
 
 #include <utility>
 
 namespace {
+
+// A request or an answer with a character that is no hex digit is refused as one with half a
+// byte is: it ends the pass, naming where it stands.
+const std::string& RequireHex(const std::string& text, const std::string& section, const std::string& key) {
+    const MessageFault fault = MessageRules::CheckDigits(text);
+    if (fault.What == MessageFault::Kind::NotHex)
+        throw Exception("[" + section + "] " + key + " holds '" + std::string(1, fault.Character) +
+                        "', which is not a hex digit!");
+    return text;
+}
 
 class LoadingPass {
 public:
@@ -27,8 +38,13 @@ public:
     }
 
 private:
-    std::string Lower(const std::string& section, const char* key) const {
-        return FoldAsciiCase(file_.ReadString(section, key, ""));
+    // A request or an answer: lower case, blanks between its bytes taken out, hex digits only.
+    std::string Hex(const std::string& section, const std::string& key) const {
+        return RequireHex(ReadHexValue(file_, section, key), section, key);
+    }
+    void RequireHexAnswers(const TStringList& answers, const std::string& section) const {
+        for (std::size_t k = 0; k < answers.size(); ++k)
+            RequireHex(answers[k], section, SimKeys::FaultAnswerKey(static_cast<int>(k + 1)));
     }
 
     // BYTE1 to BYTE<k> of the answer's section, k its byte count; missing ones are empty.
@@ -46,8 +62,8 @@ private:
             host_.Pump();
             const std::string section = RequestSection(i);
             const std::string answerSection = AnswerSection(i);
-            const std::string request = Lower(section, Request);
-            const std::string first = Lower(answerSection, Answer);
+            const std::string request = Hex(section, Request);
+            const std::string first = Hex(answerSection, Answer);
             const std::string description = RequestDescription(file_, i, request);
             if (request.empty() || first.empty())
                 throw Exception("Section [REQUEST" + std::to_string(i) + "] error!!\nAnswer or request not exists!");
@@ -62,7 +78,7 @@ private:
                 for (int letter = 0; letter < MaxLetteredAnswers; ++letter) {
                     host_.Pump();
                     const std::string lettered = LetteredAnswerSection(i, letter);
-                    const std::string answer = Lower(lettered, Answer);
+                    const std::string answer = Hex(lettered, Answer);
                     if (answer.empty()) break;
                     answers.push_back(answer);
                     group.Answers.push_back({DividePacket(answer), ByteList(lettered, answer)});
@@ -83,10 +99,14 @@ private:
             view_.ErrorTabs.push_back({n, FaultTabCaption(n)});
             view_.ColumnChoice.push_back(NoErrorsColumn);
             const std::string section = FaultSection(n, 0);
-            const std::string request = Lower(section, Request);
+            const std::string request = Hex(section, Request);
             const std::string description =
                 FoldAsciiCase(file_.ReadString(section, Description, FaultDescriptionPrefix + std::to_string(n)));
             const TStringList answers = FaultColumnAnswers(file_, section, true);
+            // Every column: the errors page hands any of them to the engine.
+            for (int c = 0; c < FaultColumnCount; ++c)
+                RequireHexAnswers(c == 0 ? answers : FaultColumnAnswers(file_, FaultSection(n, c), true),
+                                  FaultSection(n, c));
             if (!engine_.AddRequest(request, answers, description, -1, RequestType::FaultReading))
                 throw Exception("Fault Reading request " + request + " not added!");
         }
@@ -94,10 +114,12 @@ private:
 
     // One fixed exchange in a guard of its own. Its root is inserted at the top whatever
     // happens, refused or failed with empty children, so the tree always holds all three.
-    void FixedExchange(GroupKind kind, std::string request, std::string answer, const std::string& description,
-                       std::uint8_t type, const char* guard) {
+    void FixedExchange(GroupKind kind, const char* section, const char* requestKey, const char* answerKey,
+                       const std::string& description, std::uint8_t type, const char* guard) {
         RequestGroup group{kind, 0, description, std::nullopt, {}};
         try {
+            std::string request = Hex(section, requestKey);
+            std::string answer = Hex(section, answerKey);
             std::optional<TStringList> bytes;
             if (engine_.AddRequest(request, TStringList{answer}, description, -1, type)) {
                 bytes = TStringList(answer.size() / 2);
@@ -118,14 +140,14 @@ private:
 
     void FixedExchanges() {
         using namespace SimKeys;
-        FixedExchange(GroupKind::EcuActivation, Lower(Protocol, ActivationRequest), Lower(Protocol, ActivationAnswer),
-                      EcuActivationDescription, RequestType::EcuActivation, EcuActivationGuard);
-        FixedExchange(GroupKind::EndCommunication, Lower(EndCommunication, Request), Lower(EndCommunication, Answer),
+        FixedExchange(GroupKind::EcuActivation, Protocol, ActivationRequest, ActivationAnswer, EcuActivationDescription,
+                      RequestType::EcuActivation, EcuActivationGuard);
+        FixedExchange(GroupKind::EndCommunication, EndCommunication, Request, Answer,
                       file_.ReadString(EndCommunication, Description, EndCommunicationDefault),
                       RequestType::EndCommunication, EndCommunicationGuard);
-        FixedExchange(GroupKind::TesterPresent, Lower(TesterPresent, Request), Lower(TesterPresent, Answer),
-                      file_.ReadString(TesterPresent, Description, TesterPresentDefault),
-                      RequestType::TesterPresent, TesterPresentGuard);
+        FixedExchange(GroupKind::TesterPresent, TesterPresent, Request, Answer,
+                      file_.ReadString(TesterPresent, Description, TesterPresentDefault), RequestType::TesterPresent,
+                      TesterPresentGuard);
     }
 
     void Activations() {
@@ -136,8 +158,10 @@ private:
             for (int j = 1;; ++j) {
                 const std::optional<std::string> step = file_.ReadValue(section, StepRequestKey(j));
                 if (!step) break;
-                const std::string request = FoldAsciiCase(*step);
+                const std::string request = RequireHex(HexValue(*step), section, StepRequestKey(j));
                 const TStringList answers = StepAnswers(file_, section, j, true);
+                for (std::size_t k = 0; k < answers.size(); ++k)
+                    RequireHex(answers[k], section, StepAnswerKey(j, static_cast<int>(k + 1)));
                 const std::string description = file_.ReadString(section, StepDescriptionKey(j), name);
                 const std::int32_t r = StepRepetitions(file_, section, j);
                 host_.Pump();

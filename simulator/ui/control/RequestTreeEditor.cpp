@@ -70,12 +70,24 @@ void RequestTreeEditor::Fail(const std::exception& e) {
     host_.Dialogs().ShowMessage(EditRequestFailure + ExceptionMessage(e));
 }
 
+void RequestTreeEditor::RequireCarried(const std::string& request, const TStringList& answers) {
+    const MessageRules* rules = host_.Rules();
+    if (rules == nullptr) return;
+    if (const MessageFault fault = rules->CheckRequest(request)) throw Exception(fault.Message(true));
+    for (const std::string& answer : answers)
+        if (const MessageFault fault = rules->CheckAnswer(answer, RequestType::PSI)) throw Exception(fault.Message(false));
+}
+
 // ---- selection --------------------------------------------------------------------------------
 
 void RequestTreeEditor::Select(TreeNode node) {
     const TreeNode left = selected_;
     selected_ = Group(node.Group) != nullptr ? node : TreeNode{};
-    if (!(left == selected_)) answerRefused_ = false; // another answer, another edit
+    if (!(left == selected_)) {
+        answerRefused_ = false; // another answer, another edit
+        const AnswerNode* answer = Answer(selected_);
+        accepted_ = answer != nullptr ? answer->Caption : std::string();
+    }
     if (left.Valid() && left.Group != selected_.Group) WriteMarked(left.Group);
 }
 
@@ -133,11 +145,13 @@ void RequestTreeEditor::WriteGroup(std::int32_t g) {
         answers.push_back(answer);
     }
     if (answers.empty()) throw Exception("Request " + request + " has no answer!");
+    // What the load would refuse is not written, engine or not.
+    RequireCarried(request, answers);
 
     const std::string section = RequestSection(group.Section);
     // A request pasted onto the request node is new to the simulation: it must not be one it holds.
-    const bool newRequest = FoldAsciiCase(file->ReadString(section, Request, "")) != request;
-    EngineEdits* engine = host_.Engine();
+    const bool newRequest = HexValue(file->ReadString(section, Request, "")) != request;
+    SimulationEdits* engine = host_.Edits();
     if (newRequest) {
         for (std::int32_t h = 0; h < static_cast<std::int32_t>(host_.View().Tree.size()); ++h)
             if (h != g && Editable(h) && StripBlanks(*Group(h)->RequestNode) == request)
@@ -145,16 +159,16 @@ void RequestTreeEditor::WriteGroup(std::int32_t g) {
         if (engine != nullptr && engine->HoldsRequest(request)) throw Exception(RequestExistsMessage(request));
     }
 
+    // The engine first: what it refuses never reaches the file.
+    if (engine != nullptr && (newRequest || !engine->UpdateRequest(request, &answers, "")) &&
+        !engine->AddRequest(request, answers, group.Caption, -1, RequestType::PSI))
+        throw Exception(RequestExistsMessage(request));
+
     if (!file->SectionExists(section)) {
         file->WriteInteger(NRequest, Count, std::max(ReadEntryCount(*file, NRequest), group.Section));
         file->WriteInteger(section, IntraFrameKey, host_.IntraFrameDefault());
     }
     WriteRequestEntry(*file, group.Section, request, entries);
-
-    if (engine == nullptr) return;
-    if (!newRequest && engine->UpdateRequest(request, &answers, "")) return;
-    if (!engine->AddRequest(request, answers, group.Caption, -1, RequestType::PSI))
-        throw Exception(RequestExistsMessage(request));
 }
 
 void RequestTreeEditor::Flush() {
@@ -178,38 +192,53 @@ void RequestTreeEditor::EditAnswer(const std::string& displayText) {
             if (!IsWhole(node.Caption)) return;
             if (std::string a = StripBlanks(node.Caption); !a.empty()) answers.push_back(std::move(a));
         }
-        if (!answer->Bytes) answer->Bytes.emplace();
-        answer->Bytes->resize(StripBlanks(displayText).size() / 2);
+        const std::string request = StripBlanks(*group.RequestNode);
+        RequireCarried(request, answers);
 
         TCustomIniFile* file = host_.SimulationFile();
-        EngineEdits* engine = host_.Engine();
-        if (file == nullptr || engine == nullptr || answers.empty()) return;
-        const std::string request = StripBlanks(*group.RequestNode);
+        SimulationEdits* engine = host_.Edits();
         // A request not yet written (pasted onto the request node) would change another entry.
-        if (FoldAsciiCase(file->ReadString(SimKeys::RequestSection(group.Section), SimKeys::Request, "")) != request)
-            return;
-        engine->UpdateRequest(request, &answers, "");
+        const bool written =
+            file != nullptr && HexValue(file->ReadString(SimKeys::RequestSection(group.Section), SimKeys::Request, "")) ==
+                                   request;
+        if (engine != nullptr && written && !answers.empty()) engine->UpdateRequest(request, &answers, "");
+        if (!answer->Bytes) answer->Bytes.emplace();
+        answer->Bytes->resize(StripBlanks(displayText).size() / 2);
+        accepted_ = displayText;
         answerRefused_ = false;
     } catch (const std::exception& e) {
-        // Every further key of an answer the engine refused is refused again: one box per edit.
+        // The answer goes back to what was last taken, which is what the engine answers with.
+        answer->Caption = accepted_;
+        // Every further key of an answer refused is refused again: one box per edit.
         if (answerRefused_) return;
         answerRefused_ = true;
         Fail(e);
     }
 }
 
-void RequestTreeEditor::SetDescriptions(const TStringList& grid) {
+bool RequestTreeEditor::SetDescriptions(const TStringList& grid) {
     AnswerNode* answer = Answer(selected_);
-    if (answer == nullptr || !answer->Bytes || !Editable(selected_.Group)) return;
+    if (answer == nullptr || !answer->Bytes || !Editable(selected_.Group)) return true;
     const std::size_t n = std::min(grid.size(), answer->Bytes->size());
+    // A description with a line break would have no value in the file: Save would refuse it.
+    if (!std::all_of(grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(n), MessageRules::NameAllowed)) {
+        host_.Dialogs().ShowMessage(std::string(EditRequestFailure) + LineBreakRefusal);
+        return false;
+    }
     std::copy_n(grid.begin(), n, answer->Bytes->begin());
     unwritten_.insert(selected_.Group);
+    return true;
 }
 
 std::string RequestTreeEditor::Rename(std::int32_t g, const std::string& caption) {
     RequestGroup* group = Group(g);
     if (group == nullptr) return caption;
     if (!CanRename({g, -1})) return group->Caption;
+    // A caption with a line break would have no value in the file: Save would refuse it.
+    if (!MessageRules::NameAllowed(caption)) {
+        host_.Dialogs().ShowMessage(std::string(EditRequestFailure) + LineBreakRefusal);
+        return group->Caption;
+    }
     const std::string request = StripBlanks(*group->RequestNode);
     group->Caption = caption.empty() ? SimKeys::RequestDescriptionPrefix + request : caption;
     try {
@@ -218,8 +247,8 @@ std::string RequestTreeEditor::Rename(std::int32_t g, const std::string& caption
         // The file first: a description the engine finds too long fits its limits after a reload.
         const std::string section = SimKeys::RequestSection(group->Section);
         file->WriteString(section, SimKeys::Description, caption);
-        EngineEdits* engine = host_.Engine();
-        if (engine != nullptr && FoldAsciiCase(file->ReadString(section, SimKeys::Request, "")) == request) {
+        SimulationEdits* engine = host_.Edits();
+        if (engine != nullptr && HexValue(file->ReadString(section, SimKeys::Request, "")) == request) {
             // The default is the load's ("Request " and the request), which the next load sizes
             // the engine for; this engine may be too small for it (a dropped long request, say),
             // so it takes the default cut to its limit rather than keeping the old name.
@@ -310,11 +339,18 @@ std::vector<std::string> RequestTreeEditor::Drop(const std::vector<UnknownReques
             RequestGroup group{GroupKind::Request, 0, DroppedRequestCaption, DividePacket(request), {}};
             for (const std::string& a : answers) group.Answers.push_back({DividePacket(a), TStringList(a.size() / 2)});
 
+            // What the load would refuse is not taken, engine or not; the row stays in the list.
+            try {
+                RequireCarried(request, answers);
+            } catch (const std::exception& e) {
+                Fail(e);
+                continue;
+            }
             // A request the simulation holds already would stop the next load at its entry.
             bool known = false;
             for (std::int32_t h = 0; h < static_cast<std::int32_t>(host_.View().Tree.size()); ++h)
                 known = known || (Editable(h) && StripBlanks(*Group(h)->RequestNode) == request);
-            if (EngineEdits* engine = host_.Engine(); !known && engine != nullptr) {
+            if (SimulationEdits* engine = host_.Edits(); !known && engine != nullptr) {
                 known = answers.empty() ? engine->HoldsRequest(request)
                                         : !engine->AddRequest(request, answers, DroppedRequestCaption, -1,
                                                               RequestType::PSI);

@@ -6,20 +6,25 @@
 // events here.
 //
 // Writing. An answer edit reaches the engine at once (when every answer of its group is whole) and
-// marks its group; a marked group is written to the file (R, its answer sections with their byte
-// descriptions, MA) and to the engine (UpdateRequest, else AddRequest) when the selection leaves
-// it, and by Flush (before the file is saved). A failed write is shown ("Error editing request! "
-// + message) and the group stays marked, so nothing typed is lost. An answer edit the engine
-// refuses is shown once: its further keys show no second box until one goes through or the
-// selection moves. The three fixed exchanges have
-// no sections an editor writes; they are shown read-only.
+// marks its group; a marked group is written to the engine (UpdateRequest, else AddRequest) and
+// then to the file (R, its answer sections with their byte descriptions, MA) when the selection
+// leaves it, and by Flush (before the file is saved). A failed write is shown ("Error editing
+// request! " + message), nothing of it reaches the file, and the group stays marked.
+//
+// Every edit is held to the simulation's rules (MessageRules: hex digits, whole bytes, no longer
+// than the protocol carries; names and descriptions without a line break), with or without an
+// engine. An answer edit the rules or the engine refuse puts the answer back to the text last
+// taken (what the engine holds) and is shown once: its further refused keys show no second box
+// until an edit goes through or the selection moves. The three fixed exchanges have no sections
+// an editor writes; they are shown read-only.
 //
 // Lifetime. The editor refers to no file or engine of its own: it asks the host for them at each
 // operation, and does nothing to the file or engine while the host has none. Reset forgets the
 // selection, the copied node and the marks when the tree is rebuilt.
-#include "EngineEdits.h"
 #include "IniFile.h"
+#include "MessageRules.h"
 #include "OperatorDialogs.h"
+#include "SimulationEdits.h"
 #include "SimulationView.h"
 #include "UnknownRequests.h"
 
@@ -59,8 +64,10 @@ public:
     virtual SimulationView& View() = 0;
     // Null while no simulation file object exists (none loaded, a failed load, a load running).
     virtual TCustomIniFile* SimulationFile() = 0;
-    // Null while there is no engine (after Reset).
-    virtual EngineEdits* Engine() = 0;
+    // Null while there is no engine (after Reset) or a load runs.
+    virtual SimulationEdits* Edits() = 0;
+    // The loaded simulation's rules; null while no simulation file object exists.
+    virtual const MessageRules* Rules() = 0;
     virtual OperatorDialogs& Dialogs() = 0;
     // The intra-frame time of entries the editor creates.
     virtual std::int32_t IntraFrameDefault() = 0;
@@ -96,13 +103,16 @@ public:
 
     // ---- edits ----
     // The data editor's text changed: the selected answer takes it; the engine follows once every
-    // answer of the group is whole.
+    // answer of the group is whole. An answer refused (by the rules or the engine) goes back to
+    // the text last taken: the data editor shows EditorText() again.
     void EditAnswer(const std::string& displayText);
-    // The grid's descriptions into the selected answer's list.
-    void SetDescriptions(const TStringList& grid);
+    // The grid's descriptions into the selected answer's list. False (and a box; the list as it
+    // was) when one holds a line break.
+    bool SetDescriptions(const TStringList& grid);
     // A root got a new caption: D of its section and the engine's description. An empty caption
     // stands for the default description, as the load reads it; the engine gets it cut to its
-    // description limit when it is longer. Returns the caption to show.
+    // description limit when it is longer. A caption with a line break is refused with a box.
+    // Returns the caption to show.
     std::string Rename(std::int32_t group, const std::string& caption);
     // "Add Answer": an empty answer at the end of the selected node's group.
     bool AddAnswer();
@@ -138,6 +148,8 @@ private:
     void WriteMarked(std::int32_t g);
     std::optional<TreeNode> Find(TreeNode after);
     void Fail(const std::exception& e);
+    // Raises the refusal of the first request or answer the rules refuse.
+    void RequireCarried(const std::string& request, const TStringList& answers);
 
     RequestEditorHost& host_;
     TreeNode selected_;
@@ -145,4 +157,5 @@ private:
     std::set<std::int32_t> unwritten_;
     std::string searchText_;
     bool answerRefused_ = false; // the selected answer's edit was refused and shown; cleared when one goes through
+    std::string accepted_;       // the selected answer as last taken (shown when it was selected)
 };

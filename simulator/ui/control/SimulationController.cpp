@@ -92,6 +92,7 @@ bool SimulationController::LoadGuarded(const std::string& fileName) {
     } catch (const std::exception& e) {
         dialogs_.ShowMessage(LoadFailurePrefix + ExceptionMessage(e));
         EndEngine();
+        rules_.reset();
         simulation_.reset();
         return false;
     }
@@ -120,30 +121,33 @@ void SimulationController::RunLoad(const std::string& chosen) {
 
     // The previous engine reads its simulation file object until it has ended.
     EndEngine();
+    rules_.reset();
     simulation_.reset();
     simulation_ = std::make_unique<TMemIniFile>(fileName);
     TMemIniFile& simulation = *simulation_;
+
+    // The engine, suspended: its protocol's routines are what the file is measured against.
+    ApplyProtocol(simulation);
+    engine_ = std::make_unique<TKRIXCommunicationThread>(true, protocol_, simulation, programFolder_ + "/");
+    TKRIXCommunicationThread& engine = *engine_;
+    rules_ = std::make_shared<const MessageRules>(engine.Rules());
 
     // Table sizes.
     memoryInc_ = system_->MemoryInc();
     view_.ErrorTabs.clear();
     view_.SelectedErrorTab = -1;
     view_.ColumnChoice.assign(1, NoErrorsColumn);
-    const std::string sizingFailure = AnalizeSimulIni(simulation, counts_, [this] { window_.Pump(); });
+    const std::string sizingFailure = AnalizeSimulIni(simulation, counts_, *rules_, [this] { window_.Pump(); });
     if (!sizingFailure.empty()) dialogs_.ShowMessage(sizingFailure);
     limits_ = ScaleCounts(counts_, memoryInc_);
     limits_.MultiAnswerNum = std::max(system_->MultiAnswerNum(), limits_.MultiAnswerNum);
     CheckStoreRoom(limits_);
 
-    ApplyProtocol(simulation);
-
-    // The engine, suspended, with its limits and options before its thread first runs.
-    engine_ = std::make_unique<TKRIXCommunicationThread>(true, protocol_, simulation, programFolder_ + "/");
-    TKRIXCommunicationThread& engine = *engine_;
+    // Its limits and options before its thread first runs.
     CurrentClock().SleepMs(EngineCreatedWaitMs);
     window_.AddMessage(AllocatingMessage);
     engine.SIDPos = system_->SIDPos();
-    ApplyLimits(limits_, engine);
+    engine.Limits = limits_;
     multiAnswerNum_ = limits_.MultiAnswerNum;
     engine.AutoAnswer = options_.AutoAnswer ? 1 : 0;
     engine.DefaultLength = options_.DefaultLength;
@@ -158,13 +162,14 @@ void SimulationController::RunLoad(const std::string& chosen) {
         throw Exception(StoresNotReady);
 
     window_.AddMessage(LoadingDataMessage);
-    RegistrarOf<TKRIXCommunicationThread> registrar(engine, observer_);
+    RegistrarOf<TRequestStore> registrar(engine.Store(), observer_);
     PassHost host(window_, dialogs_);
     TPublishOnce publishOnce(engine.Store()); // the engine waits: one publication for the whole pass
     LoadData(simulation, registrar, host, view_);
     publishOnce.Publish();
     // From here on the operator's edits grow the tables when they need more room than the file gave.
     engine.Store().AllowGrowth(EditGrowth(simulation, memoryInc_, system_->MultiAnswerNum()));
+    edits_.emplace(engine.Store());
     engine.Resume();
     window_.Focus(FocusTarget::RequestTree);
 
@@ -228,6 +233,7 @@ void SimulationController::InstallCallbacks() {
 }
 
 void SimulationController::EndEngine() {
+    edits_.reset();
     if (!engine_) return;
     // Terminate wakes a thread that waits in its suspension, and one never started never starts;
     // so no resume is needed first (it would start a thread that was never started).
@@ -315,6 +321,7 @@ bool SimulationController::Exit() {
 
 void SimulationController::Release() {
     EndEngine();
+    rules_.reset();
     simulation_.reset();
     system_.reset();
 }

@@ -14,7 +14,8 @@
 // Threads: every method runs on the window's thread. The engine's callbacks reach the
 // EngineEvents object, some of them on the engine's thread. During a load the window's messages
 // are pumped (WindowHooks::Pump); while a load is in progress (Busy()) the commands that would
-// replace or free the engine or the simulation file are refused.
+// replace or free the engine or the simulation file are refused, and the editors are handed no
+// simulation file, no store edits and no rules: a page edits nothing then.
 #include "ControllerHooks.h"
 #include "IniFile.h"
 #include "KRIXCommunicationThread.h"
@@ -22,6 +23,7 @@
 #include "OperatorDialogs.h"
 #include "ProgramSettings.h"
 #include "ProtocolStructure.h"
+#include "SimulationEdits.h"
 #include "SimulationView.h"
 #include "SizingPass.h"
 #include "SystemSettings.h"
@@ -29,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 inline constexpr const char* LoadFailurePrefix = "Load ini function error!\n";
@@ -116,7 +119,14 @@ public:
     // ---- what the window shows and uses ----
     bool Busy() const { return loading_; }
     TKRIXCommunicationThread* Engine() const { return engine_.get(); }
-    TMemIniFile* SimulationFile() const { return simulation_.get(); }
+    // The loaded simulation's file object; none while a load runs.
+    TMemIniFile* SimulationFile() const { return loading_ ? nullptr : simulation_.get(); }
+    // The loaded simulation's store, as the pages edit it; none while a load runs or without an
+    // engine (after Reset, or a failed load).
+    SimulationEdits* Edits() { return loading_ || !edits_ ? nullptr : &*edits_; }
+    // What its requests, answers, names and descriptions may be (its protocol's rules, kept after
+    // Reset); none while a load runs or without a simulation file object.
+    std::shared_ptr<const MessageRules> Rules() const { return loading_ || !simulation_ ? nullptr : rules_; }
     SystemSettings* System() const { return system_.get(); }
     ProgramSettings& Program() { return program_; }
     const std::string& SimulationFolder() const { return simulationFolder_; } // with its '/'
@@ -125,8 +135,8 @@ public:
     SimulationView& View() { return view_; }
     const SimulationView& View() const { return view_; }
     const SystemInfo& Info() const { return info_; }
-    const SizeCounts& Counts() const { return counts_; }   // the sizing pass's
-    const SizeCounts& Limits() const { return limits_; }   // what the engine was given
+    const TStoreLimits& Counts() const { return counts_; } // the sizing pass's
+    const TStoreLimits& Limits() const { return limits_; } // what the engine was given
     std::int32_t MultiAnswerNum() const { return multiAnswerNum_; }
     float MemoryInc() const { return memoryInc_; }
     const TProtocolStructure& Protocol() const { return protocol_; }
@@ -158,10 +168,12 @@ private:
     // Declared before the engine, which refers to it, so it is freed after it.
     std::unique_ptr<TMemIniFile> simulation_;
     std::unique_ptr<TKRIXCommunicationThread> engine_;
+    std::optional<StoreEdits> edits_; // over the engine's store, from the end of its load to its end
+    std::shared_ptr<const MessageRules> rules_;
 
     SystemOptions options_;
-    SizeCounts counts_;
-    SizeCounts limits_;
+    TStoreLimits counts_ = TStoreLimits::None();
+    TStoreLimits limits_ = TStoreLimits::None();
     std::int32_t multiAnswerNum_ = MultiAnswerNumDefault;
     float memoryInc_ = MemoryIncDefault;
     TProtocolStructure protocol_{};

@@ -1,5 +1,7 @@
 #include "SimulationKeys.h"
 
+#include "HexText.h"
+
 #include "IniDocument.h"
 
 #include <algorithm>
@@ -88,12 +90,21 @@ std::int32_t StepRepetitions(const TCustomIniFile& file, const std::string& sect
     return std::clamp(r, 0, SimKeys::MaxRepetitions);
 }
 
+std::string HexValue(const std::string& value, bool lower) {
+    std::string text = StripBlanks(value);
+    return lower ? FoldAsciiCase(text) : text;
+}
+
+std::string ReadHexValue(const TCustomIniFile& file, const std::string& section, const std::string& key, bool lower) {
+    return HexValue(file.ReadString(section, key, ""), lower);
+}
+
 TStringList StepAnswers(const TCustomIniFile& file, const std::string& section, int j, bool lower) {
     TStringList answers;
     for (int k = 1;; ++k) {
         std::optional<std::string> a = file.ReadValue(section, SimKeys::StepAnswerKey(j, k));
         if (!a && k > 1) break;
-        answers.push_back(lower ? FoldAsciiCase(a.value_or("")) : a.value_or(""));
+        answers.push_back(HexValue(a.value_or(""), lower));
     }
     return answers;
 }
@@ -103,7 +114,7 @@ TStringList FaultColumnAnswers(const TCustomIniFile& file, const std::string& se
     for (int k = 1;; ++k) {
         std::optional<std::string> a = file.ReadValue(section, SimKeys::FaultAnswerKey(k));
         if (!a) break;
-        answers.push_back(lower ? FoldAsciiCase(*a) : std::move(*a));
+        answers.push_back(HexValue(*a, lower));
     }
     return answers;
 }

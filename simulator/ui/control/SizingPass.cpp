@@ -20,12 +20,9 @@ constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
     throw SimulationOutOfRange("[" + section + "] " + key + " is out of range: " + what);
 }
 
-// A request or answer that no bus unit could carry.
-void RequireMessage(const std::string& text, const std::string& section, const std::string& key) {
-    if (text.size() > static_cast<std::size_t>(MaxMessageDigits))
-        OutOfRange(section, key,
-                   std::to_string(text.size()) + " digits, but a message has at most " +
-                       std::to_string(MaxMessageBytes) + " bytes (" + std::to_string(MaxMessageDigits) + " digits)!");
+// A request or answer longer than the protocol carries.
+void RequireCarried(const MessageFault& fault, const std::string& section, const std::string& key) {
+    if (fault.What == MessageFault::Kind::TooLong) OutOfRange(section, key, fault.Range());
 }
 
 std::int32_t Saturated(std::int64_t value) {
@@ -42,7 +39,7 @@ struct Tally {
     }
     void Answers(std::int64_t n) { MultiAnswerNum = std::max(MultiAnswerNum, n); }
 
-    void Into(SizeCounts& c) const {
+    void Into(TStoreLimits& c) const {
         c.MaxReqLen = Saturated(MaxReqLen);
         c.MaxAnsLen = Saturated(MaxAnsLen);
         c.MaxDescrLen = Saturated(MaxDescrLen);
@@ -55,7 +52,8 @@ struct Tally {
 
 class SizingPass {
 public:
-    SizingPass(const TCustomIniFile& file, const std::function<void()>& pump) : file_(file), pump_(pump) {}
+    SizingPass(const TCustomIniFile& file, const MessageRules& rules, const std::function<void()>& pump)
+        : file_(file), rules_(rules), pump_(pump) {}
 
     void Run() {
         const std::int32_t requests = ExistingRequestCount(file_);
@@ -76,16 +74,23 @@ private:
     void Pump() const {
         if (pump_) pump_();
     }
-    // A request or answer measured, after it is found to fit a message.
-    static void MeasureMessage(std::int64_t& count, const std::string& text, const std::string& section,
-                               const std::string& key) {
-        RequireMessage(text, section, key);
-        Tally::Measure(count, text);
+    // A request or an answer measured, after it is found to be carried.
+    void MeasureRequest(const std::string& text, const std::string& section, const std::string& key) {
+        RequireCarried(rules_.CheckRequest(text), section, key);
+        Tally::Measure(t.MaxReqLen, text);
     }
-    void Exchange(const std::string& section, const char* requestKey, const char* answerKey,
+    void MeasureAnswer(const std::string& text, std::uint8_t type, const std::string& section,
+                       const std::string& key) {
+        RequireCarried(rules_.CheckAnswer(text, type), section, key);
+        Tally::Measure(t.MaxAnsLen, text);
+    }
+    std::string ReadHex(const std::string& section, const std::string& key) const {
+        return ReadHexValue(file_, section, key, false);
+    }
+    void Exchange(const std::string& section, const char* requestKey, const char* answerKey, std::uint8_t type,
                   const std::string& description) {
-        MeasureMessage(t.MaxReqLen, Read(section, requestKey), section, requestKey);
-        MeasureMessage(t.MaxAnsLen, Read(section, answerKey), section, answerKey);
+        MeasureRequest(ReadHex(section, requestKey), section, requestKey);
+        MeasureAnswer(ReadHex(section, answerKey), type, section, answerKey);
         Tally::Measure(t.MaxDescrLen, description);
         t.Answers(1);
         t.MaxReqCount += 1;
@@ -97,9 +102,11 @@ private:
 
     void FixedExchanges() {
         using namespace SimKeys;
-        Exchange(Protocol, ActivationRequest, ActivationAnswer, EcuActivationDescription);
-        Exchange(EndCommunication, Request, Answer, Read(EndCommunication, Description, EndCommunicationDefault));
-        Exchange(TesterPresent, Request, Answer, Read(TesterPresent, Description, TesterPresentDefault));
+        Exchange(Protocol, ActivationRequest, ActivationAnswer, RequestType::EcuActivation, EcuActivationDescription);
+        Exchange(EndCommunication, Request, Answer, RequestType::EndCommunication,
+                 Read(EndCommunication, Description, EndCommunicationDefault));
+        Exchange(TesterPresent, Request, Answer, RequestType::TesterPresent,
+                 Read(TesterPresent, Description, TesterPresentDefault));
     }
 
     void RequestEntries(std::int32_t n) {
@@ -108,10 +115,10 @@ private:
             Pump();
             const std::string section = RequestSection(i);
             const std::string answerSection = AnswerSection(i);
-            const std::string request = FoldAsciiCase(Read(section, Request));
-            const std::string answer = Read(answerSection, Answer);
-            MeasureMessage(t.MaxReqLen, request, section, Request);
-            MeasureMessage(t.MaxAnsLen, answer, answerSection, Answer);
+            const std::string request = ReadHexValue(file_, section, Request);
+            const std::string answer = ReadHex(answerSection, Answer);
+            MeasureRequest(request, section, Request);
+            MeasureAnswer(answer, RequestType::PSI, answerSection, Answer);
             Tally::Measure(t.MaxDescrLen, RequestDescription(file_, i, request));
             ByteDescriptions(answerSection, answer);
             std::int64_t answers = 1;
@@ -119,9 +126,9 @@ private:
                 for (int letter = 0; letter < MaxLetteredAnswers; ++letter) {
                     Pump();
                     const std::string lettered = LetteredAnswerSection(i, letter);
-                    const std::string next = Read(lettered, Answer);
+                    const std::string next = ReadHex(lettered, Answer);
                     if (next.empty()) break;
-                    MeasureMessage(t.MaxAnsLen, next, lettered, Answer);
+                    MeasureAnswer(next, RequestType::PSI, lettered, Answer);
                     ByteDescriptions(lettered, next);
                     ++answers;
                 }
@@ -135,13 +142,14 @@ private:
         for (int n = 1; file_.SectionExists(FaultSection(n, 0)); ++n) {
             Pump();
             const std::string section = FaultSection(n, 0);
-            MeasureMessage(t.MaxReqLen, Read(section, Request), section, Request);
+            MeasureRequest(ReadHex(section, Request), section, Request);
             Tally::Measure(t.MaxDescrLen, Read(section, Description, FaultDescriptionPrefix + std::to_string(n)));
             for (int c = 0; c < FaultColumnCount; ++c) {
                 const std::string column = FaultSection(n, c);
                 const TStringList answers = FaultColumnAnswers(file_, column, false);
                 for (std::size_t k = 0; k < answers.size(); ++k)
-                    MeasureMessage(t.MaxAnsLen, answers[k], column, FaultAnswerKey(static_cast<int>(k + 1)));
+                    MeasureAnswer(answers[k], RequestType::FaultReading, column,
+                                  FaultAnswerKey(static_cast<int>(k + 1)));
                 t.Answers(static_cast<std::int64_t>(answers.size()));
             }
             t.MaxReqCount += 1;
@@ -162,10 +170,11 @@ private:
                 const std::optional<std::string> request = file_.ReadValue(section, StepRequestKey(j));
                 if (!request) break;
                 Pump();
-                MeasureMessage(t.MaxReqLen, *request, section, StepRequestKey(j));
+                MeasureRequest(HexValue(*request, false), section, StepRequestKey(j));
                 const TStringList answers = StepAnswers(file_, section, j, false);
                 for (std::size_t k = 0; k < answers.size(); ++k)
-                    MeasureMessage(t.MaxAnsLen, answers[k], section, StepAnswerKey(j, static_cast<int>(k + 1)));
+                    MeasureAnswer(answers[k], RequestType::Activation, section,
+                                  StepAnswerKey(j, static_cast<int>(k + 1)));
                 t.Answers(static_cast<std::int64_t>(answers.size()));
                 Tally::Measure(t.MaxDescrLen, Read(section, StepDescriptionKey(j).c_str(), name));
                 const std::int32_t r = StepRepetitions(file_, section, j);
@@ -199,14 +208,16 @@ private:
     }
 
     const TCustomIniFile& file_;
+    const MessageRules& rules_;
     const std::function<void()>& pump_;
 };
 
 } // namespace
 
-std::string AnalizeSimulIni(const TCustomIniFile& file, SizeCounts& counts, const std::function<void()>& pump) {
-    counts = SizeCounts{};
-    SizingPass pass(file, pump);
+std::string AnalizeSimulIni(const TCustomIniFile& file, TStoreLimits& counts, const MessageRules& rules,
+                            const std::function<void()>& pump) {
+    counts = TStoreLimits::None();
+    SizingPass pass(file, rules, pump);
     try {
         pass.Run();
         pass.t.Into(counts);
@@ -227,8 +238,8 @@ std::int32_t ScaleCount(std::int32_t count, float memoryInc) {
     return static_cast<std::int32_t>(scaled);
 }
 
-SizeCounts ScaleCounts(const SizeCounts& c, float memoryInc) {
-    SizeCounts s;
+TStoreLimits ScaleCounts(const TStoreLimits& c, float memoryInc) {
+    TStoreLimits s;
     s.MaxReqLen = ScaleCount(c.MaxReqLen, memoryInc);
     s.MaxAnsLen = ScaleCount(c.MaxAnsLen, memoryInc);
     s.MaxDescrLen = ScaleCount(c.MaxDescrLen, memoryInc);
@@ -239,7 +250,7 @@ SizeCounts ScaleCounts(const SizeCounts& c, float memoryInc) {
     return s;
 }
 
-double StoreBytes(const SizeCounts& l) {
+double StoreBytes(const TStoreLimits& l) {
     // What each object of the store reserves (UDStructures.h): texts of their limits, wire texts
     // with the codec's overhead beyond them, an answer's bytes, and the objects themselves.
     constexpr double overhead = 40;   // kFrameOverheadChars
@@ -253,7 +264,7 @@ double StoreBytes(const SizeCounts& l) {
     return 2 * (requests + activations) + item; // live and edit copies, and the work item
 }
 
-void CheckStoreRoom(const SizeCounts& l) {
+void CheckStoreRoom(const TStoreLimits& l) {
     const double bytes = StoreBytes(l);
     if (bytes <= MaxStoreBytes) return;
     // In whole megabytes; a double, since limits held at their largest value give more than 64 bits hold.
@@ -286,10 +297,6 @@ TStoreGrowth EditGrowth(const TCustomIniFile& file, float memoryInc, std::int32_
     growth.HeaderChars = 2 * std::max(header(LenHeaderRx), header(LenHeaderTx));
     growth.MinAnswers = minAnswers;
     growth.MaxTextChars = MaxMessageDigits;
-    growth.Holds = [](const TStoreLimits& l) {
-        SizeCounts limits;
-        ApplyLimits(l, limits);
-        return StoreBytes(limits) <= MaxStoreBytes;
-    };
+    growth.Holds = [](const TStoreLimits& l) { return StoreBytes(l) <= MaxStoreBytes; };
     return growth;
 }

@@ -38,7 +38,7 @@ class ActivationEditorTest : public EditorTest {
 protected:
     void Prepare(const TStoreLimits& limits = RoomyLimits(), const std::string& text = Simulation) {
         Load(text, limits);
-        editor = std::make_unique<ActivationEditor>(file, engine, view.Activations, IntraFrameDefault, Recorder());
+        editor = std::make_unique<ActivationEditor>(file, Edits(), rules, view.Activations, IntraFrameDefault, Recorder());
         ASSERT_TRUE(editor->Show());
     }
 
@@ -172,6 +172,7 @@ TEST_F(ActivationEditorTest, AStepTheEngineRefusesRestoresTheRegistrationBefore)
     Prepare(limits, FuelPumpOnly);
     const TStringList loaded = EngineSteps("Fuel pump");
     ASSERT_EQ(loaded.size(), 4u);
+    const TStringList section = Section("ACTIVATION_1");
 
     EXPECT_FALSE(editor->Drop("30 05", {"70 05"}));
     const TStringList boxes = Boxes();
@@ -182,8 +183,8 @@ TEST_F(ActivationEditorTest, AStepTheEngineRefusesRestoresTheRegistrationBefore)
     EXPECT_EQ(Answer("3005"), "(none)");
     EXPECT_EQ(Answer("3001"), "7001");
     EXPECT_EQ(editor->Registered(1)->Steps.size(), 3u);
-    // The file has the edit, for a load with room for it.
-    EXPECT_EQ(Section("ACTIVATION_1").back(), "INTRAFRAME4=100");
+    // What the engine refused is not written: the file holds what the engine does.
+    EXPECT_EQ(Section("ACTIVATION_1"), section);
 }
 
 TEST_F(ActivationEditorTest, NewAndTheListKeys) {
@@ -253,7 +254,7 @@ TEST_F(ActivationEditorTest, NothingIsStoredWithoutAShownActivation) {
     Prepare();
     // Before any load the up-down stands at 0.
     ActivationSelector none;
-    ActivationEditor idle(file, engine, none, IntraFrameDefault, Recorder());
+    ActivationEditor idle(file, Edits(), rules, none, IntraFrameDefault, Recorder());
     const std::string before = file.Text();
     EXPECT_TRUE(idle.Show());
     EXPECT_TRUE(idle.Store());

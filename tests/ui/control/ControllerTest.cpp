@@ -138,13 +138,13 @@ TEST_F(ControllerTest, FixtureLoadsIntoAReadyEngine) {
     EXPECT_EQ(engine.Store().EditActivations().Items[0].Count, 4);
 
     // Limits: the scaled counts (MemoryInc 1.25), MultiAnswerNum the settings' 8 over the file's 5.
-    EXPECT_EQ(engine.MaxReqLen, 11);
-    EXPECT_EQ(engine.MaxAnsLen, 31);
-    EXPECT_EQ(engine.MaxDescrLen, 28);
-    EXPECT_EQ(engine.ActAnsMaxCount, 7);
-    EXPECT_EQ(engine.ActMaxCount, 2);
-    EXPECT_EQ(engine.MaxReqCount, 17);
-    EXPECT_EQ(engine.MultiAnswerNum, 8);
+    EXPECT_EQ(engine.Limits.MaxReqLen, 11);
+    EXPECT_EQ(engine.Limits.MaxAnsLen, 31);
+    EXPECT_EQ(engine.Limits.MaxDescrLen, 28);
+    EXPECT_EQ(engine.Limits.ActAnsMaxCount, 7);
+    EXPECT_EQ(engine.Limits.ActMaxCount, 2);
+    EXPECT_EQ(engine.Limits.MaxReqCount, 17);
+    EXPECT_EQ(engine.Limits.MultiAnswerNum, 8);
     EXPECT_EQ(controller->MultiAnswerNum(), 8);
     EXPECT_EQ(engine.Store().Limits().MaxReqCount, 17);
     // Options of the folder's SystemSettings.ini.
@@ -215,8 +215,8 @@ TEST_F(ControllerTest, TheLimitsFollowTheSystemSettings) {
     for (const Case& c : cases) {
         WriteBytes(folder.Root() / SystemSettingsPath, std::string("[STRUCTURE_SIZE]\r\n") + c.structureSize + "\r\n");
         ASSERT_TRUE(LoadReady(SimulationPath())) << c.structureSize;
-        EXPECT_EQ(controller->Engine()->MaxReqCount, c.maxReqCount) << c.structureSize;
-        EXPECT_EQ(controller->Engine()->MultiAnswerNum, c.multiAnswerNum) << c.structureSize;
+        EXPECT_EQ(controller->Engine()->Limits.MaxReqCount, c.maxReqCount) << c.structureSize;
+        EXPECT_EQ(controller->Engine()->Limits.MultiAnswerNum, c.multiAnswerNum) << c.structureSize;
         EXPECT_EQ(controller->MultiAnswerNum(), c.multiAnswerNum) << c.structureSize;
         EXPECT_EQ(Boxes(), std::vector<std::string>{}) << c.structureSize;
     }
@@ -431,7 +431,8 @@ TEST_F(ControllerTest, AProtocolNumberThatDoesNotFitIsShownAsWritten) {
 }
 
 // Small files that once made the load walk every number up to a count, or reserve tables for
-// sizes no message has: each ends at once with a message, having sized only what it holds.
+// sizes no message has: each ends at once with a message, having sized only what it holds (the
+// protocol is looked up before the file is measured: one without a frame structure sizes nothing).
 TEST_F(ControllerTest, HostileFilesEndWithAMessageAndSizeOnlyWhatTheyHold) {
     const std::string noRow = "Message: Load ini function error!\n" + NoFrameStructureMessage(0);
     struct Case {
@@ -441,9 +442,9 @@ TEST_F(ControllerTest, HostileFilesEndWithAMessageAndSizeOnlyWhatTheyHold) {
         std::int32_t actMaxCount, actAnsMaxCount;
     } cases[] = {
         {"the largest activation count, one section", "[NACTIVATION]\r\nN=2147483647\r\n[ACTIVATION_2147483647]\r\n",
-         noRow, 1, 0},
+         noRow, 0, 0},
         {"a large activation count, one section of 20 repeated steps",
-         "[NACTIVATION]\r\nN=100000\r\n[ACTIVATION_100000]\r\nR1=31\r\nRepetition_Number1=20\r\n", noRow, 1, 20},
+         "[NACTIVATION]\r\nN=100000\r\n[ACTIVATION_100000]\r\nR1=31\r\nRepetition_Number1=20\r\n", noRow, 0, 0},
         {"headers of 2^30 bytes",
          "[PROTOCOL]\r\nPROTOCOL=1\r\nLen_Header_Rx=1073741824\r\nLen_Header_Tx=1073741824\r\n",
          "Message: Load ini function error!\n[PROTOCOL] Len_Header_Rx=1073741824 is out of range: a header has at most "
@@ -505,7 +506,7 @@ TEST_F(ControllerTest, LoadSaveAndReloadGiveTheSameSimulation) {
     ASSERT_TRUE(LoadReady(SimulationPath()));
     const SimulationView view = controller->View();
     const SystemInfo info = controller->Info();
-    const SizeCounts limits = controller->Limits();
+    const TStoreLimits limits = controller->Limits();
     const std::vector<std::string> firstRegistrations = registrations;
     const std::string caption = window.Captions.back();
 

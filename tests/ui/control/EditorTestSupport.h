@@ -1,16 +1,18 @@
 #pragma once
 // The editors' tests without the engine's thread: a simulation text loaded by the real loading
 // pass into a request store of its own (pack pair 2, so wire texts are the plain texts), the
-// store behind the editors' engine interface, and every message box recorded.
+// store behind the editors' store edits (none once a test takes them away, as after Reset), the
+// rules of any protocol unless a test gives its own, and every message box recorded.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "EngineEditing.h"
 #include "FrameCodec.h"
 #include "IniFile.h"
 #include "LoadingPass.h"
+#include "MessageRules.h"
+#include "SimulationEdits.h"
 #include "SimulationView.h"
 #include "StoreOperations.h"
 
@@ -72,7 +74,12 @@ protected:
     TCodecContext codec;
     TRequestStore store;
     RegistrarOf<TRequestStore> registrar{store, nullptr};
-    EngineEditCallsOf<TRequestStore> engine{store};
+    StoreEdits engine{store};
+    bool engineGone = false; // as after Reset: the editors get no store edits
+    EditsSource Edits() {
+        return [this]() -> SimulationEdits* { return engineGone ? nullptr : &engine; };
+    }
+    std::shared_ptr<const MessageRules> rules = std::make_shared<const MessageRules>();
     Host host;
     TMemIniFile file;
     SimulationView view;

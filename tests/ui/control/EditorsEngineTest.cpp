@@ -12,7 +12,6 @@
 
 #include "ActivationEditor.h"
 #include "ControllerTestSupport.h"
-#include "EngineEditing.h"
 #include "ErrorRequests.h"
 #include "SimulationController.h"
 #include "fixtures/FakeLinkCalls.h"
@@ -83,19 +82,22 @@ protected:
         TKRIXCommunicationThread* e = controller->Engine();
         ASSERT_NE(e, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return e->Status() == SimulatorStatus::Ready; }));
-        engine = std::make_unique<EngineEditCallsOf<TKRIXCommunicationThread>>(*e);
+        engine = controller->Edits();
+        ASSERT_NE(engine, nullptr);
         auto show = [this](const std::string& text) { boxes.push_back(text); };
-        errors = std::make_unique<ErrorRequestsEditor>(*controller->SimulationFile(), *engine, controller->View(),
-                                                       controller->MultiAnswerNum(), IntraFrameDefault, show);
-        activations = std::make_unique<ActivationEditor>(*controller->SimulationFile(), *engine,
-                                                         controller->View().Activations, IntraFrameDefault, show);
+        SimulationController& c = *controller;
+        const EditsSource edits = [&c] { return c.Edits(); };
+        errors = std::make_unique<ErrorRequestsEditor>(*c.SimulationFile(), edits, c.Rules(), c.View(),
+                                                       c.MultiAnswerNum(), IntraFrameDefault, show);
+        activations = std::make_unique<ActivationEditor>(*c.SimulationFile(), edits, c.Rules(), c.View().Activations,
+                                                         IntraFrameDefault, show);
         errors->ShowTab(0);
         ASSERT_TRUE(activations->Show());
     }
     void Unbind() {
         activations.reset();
         errors.reset();
-        engine.reset();
+        engine = nullptr;
     }
 
     // The tester's frames queued, the engine started until it logged that many events, stopped.
@@ -121,7 +123,8 @@ protected:
     RecordingWindow window;
     TrafficEvents events;
     std::unique_ptr<SimulationController> controller;
-    std::unique_ptr<EngineEditCalls> engine;
+    SimulationEdits* engine = nullptr; // the controller's
+
     std::unique_ptr<ErrorRequestsEditor> errors;
     std::unique_ptr<ActivationEditor> activations;
     std::vector<std::string> boxes;
@@ -214,7 +217,7 @@ TEST_F(EditorsEngineTest, LoadEditSaveAndReloadGiveEveryEditBack) {
     std::vector<std::string> names{table.Items[0].Name, table.Items[1].Name};
     std::sort(names.begin(), names.end()); // a store registers its activation anew, at the end
     EXPECT_EQ(names, (std::vector<std::string>{"Fuel pump 2", "Second"}));
-    TAnsReqItem* dropEntry = controller->Engine()->RequestIndex("041803ff00", 1);
+    TAnsReqItem* dropEntry = controller->Engine()->Store().RequestIndex("041803ff00", 1);
     ASSERT_NE(dropEntry, nullptr);
     EXPECT_EQ(dropEntry->Type, RequestType::FaultReading);
 }
@@ -279,7 +282,7 @@ TEST_F(EditorsEngineTest, EditsBeyondTheLoadsRoomGoThroughWhileTheEngineRuns) {
                        "023202>027202:0|Activation - Third",
                    }));
     TBaseItem item{loaded};
-    ASSERT_TRUE(e.GetAnswerInto("022101", item));
+    ASSERT_TRUE(e.Store().GetAnswerInto("022101", item));
     ASSERT_EQ(item.AnswerCount, 1);
     EXPECT_EQ(item.Answers[0].PlainText, longAnswer);
 
@@ -291,7 +294,7 @@ TEST_F(EditorsEngineTest, EditsBeyondTheLoadsRoomGoThroughWhileTheEngineRuns) {
          std::vector<std::pair<std::string, std::string>>{{"023001", "7001"}, {"023007", "7009"}, {"023101", "7101"},
                                                           {"023202", "7202"}, {"022101", longAnswer}}) {
         TBaseItem found{loaded};
-        ASSERT_TRUE(reloaded.GetAnswerInto(request, found)) << request;
+        ASSERT_TRUE(reloaded.Store().GetAnswerInto(request, found)) << request;
         EXPECT_EQ(found.Answers[0].PlainText, answer) << request;
     }
     EXPECT_EQ(boxes, std::vector<std::string>{});

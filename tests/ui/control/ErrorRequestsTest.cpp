@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         Load(Simulation);
-        editor = std::make_unique<ErrorRequestsEditor>(file, engine, view, Rows, IntraFrameDefault, Recorder());
+        editor = std::make_unique<ErrorRequestsEditor>(file, Edits(), rules, view, Rows, IntraFrameDefault, Recorder());
     }
     std::unique_ptr<ErrorRequestsEditor> editor;
 };

@@ -67,7 +67,7 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         Load(Simulation);
-        editor = std::make_unique<ErrorRequestsEditor>(file, engine, view, Rows, 100, Recorder());
+        editor = std::make_unique<ErrorRequestsEditor>(file, Edits(), rules, view, Rows, 100, Recorder());
         editor->ShowTab(0);
         ASSERT_TRUE(editor->SelectColumn(OneErrorColumn)); // the scanned answer, also for the engine
     }

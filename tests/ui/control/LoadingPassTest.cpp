@@ -218,11 +218,9 @@ TEST_F(LoadingPassTest, TheSizingPassLeavesRoomForEveryRegistration) {
     };
     for (const auto& f : files) {
         file.SetText(f.text);
-        SizeCounts counts;
-        ASSERT_EQ(AnalizeSimulIni(file, counts), "") << f.name;
-        TStoreLimits limits;
-        ApplyLimits(ScaleCounts(counts, 1.0f), limits);
-        store.CreateStructures(limits);
+        TStoreLimits counts;
+        ASSERT_EQ(AnalizeSimulIni(file, counts, MessageRules()), "") << f.name;
+        store.CreateStructures(ScaleCounts(counts, 1.0f));
         host.Boxes.clear();
         EXPECT_TRUE(LoadData(file, registrar, host, view)) << f.name;
         EXPECT_EQ(host.Boxes, std::vector<std::string>{}) << f.name;

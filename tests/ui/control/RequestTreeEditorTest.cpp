@@ -12,6 +12,7 @@
 
 #include "ControllerTestSupport.h"
 #include "FrameCodec.h"
+#include "HexText.h"
 #include "IniDocument.h"
 #include "IniFile.h"
 #include "LoadingPass.h"
@@ -29,7 +30,7 @@ std::string Join(const TStringList& list) {
 // The engine's editing calls on a real request store, each recorded with its result:
 // "U <request> [<answers>] '<description>' = <result>" (answers "-" when none are given) or
 // "A <request> [<answers>] '<description>' <index> <type> = <result>".
-class RecordingEngine final : public EngineEdits {
+class RecordingEngine final : public SimulationEdits {
 public:
     explicit RecordingEngine(TRequestStore& store) : store_(store) {}
 
@@ -51,6 +52,11 @@ public:
         return store_.RequestIndex(PackFunction(request, 0), 1) != nullptr;
     }
     std::int32_t DescriptionLimit() override { return store_.Limits().MaxDescrLen; }
+    bool AddActivations(const std::string& name, const std::string& request, const TStringList& answers,
+                        const std::string& description) override {
+        return store_.AddActivations(name, request, answers, description);
+    }
+    bool DeleteActivation(const std::string& name) override { return store_.DeleteActivation(name); }
 
     std::vector<std::string> Calls;
     bool FailUpdates = false;
@@ -65,7 +71,8 @@ public:
         : view_(view), file_(file), engine_(engine), dialogs_(dialogs) {}
     SimulationView& View() override { return view_; }
     TCustomIniFile* SimulationFile() override { return HasFile ? &file_ : nullptr; }
-    EngineEdits* Engine() override { return HasEngine ? &engine_ : nullptr; }
+    SimulationEdits* Edits() override { return HasEngine ? &engine_ : nullptr; }
+    const MessageRules* Rules() override { return HasFile ? &RulesInForce : nullptr; }
     OperatorDialogs& Dialogs() override { return dialogs_; }
     std::int32_t IntraFrameDefault() override { return 100; }
     std::int32_t DataOffset() override { return Offset; }
@@ -73,6 +80,7 @@ public:
     bool HasFile = true;
     bool HasEngine = true;
     std::int32_t Offset = 1;
+    MessageRules RulesInForce; // any protocol unless a test gives one
 
 private:
     SimulationView& view_;
@@ -447,23 +455,27 @@ TEST_F(RequestTreeEditorTest, DeleteAndPasteRefusals) {
     EXPECT_EQ(Boxes(), std::vector<std::string>(3, "Message: Copy/Paste not allowed!"));
 }
 
+// What the engine refuses never reaches the file: the refused answer goes back to what the engine
+// holds, the group's write is refused as a whole and stays to be written again.
 TEST_F(RequestTreeEditorTest, FlushWritesWhatIsUnwrittenAndAFailureKeepsIt) {
     editor.Select({Status, 1});
     engine.FailUpdates = true;
     editor.EditAnswer("61 01 09");
+    EXPECT_EQ(editor.EditorText(), "61 01 02");
     EXPECT_TRUE(editor.Unwritten(Status));
     editor.Flush();
-    // The file took it; the engine refused, so the group stays to be written again.
-    EXPECT_EQ(FileChanges(), std::vector<std::string>{"ANSWER2/A=610109"});
+    EXPECT_EQ(FileChanges(), std::vector<std::string>{});
     EXPECT_EQ(Boxes(), (std::vector<std::string>(2, "Message: Error editing request! Overlong Request description!")));
     EXPECT_TRUE(editor.Unwritten(Status));
 
     engine.FailUpdates = false;
+    editor.EditAnswer("61 01 09");
     editor.Flush();
     EXPECT_FALSE(editor.Unwritten(Status));
+    EXPECT_EQ(FileChanges(), std::vector<std::string>{"ANSWER2/A=610109"});
     EXPECT_EQ(StoredAnswers("2101"), TStringList{"610109"});
     editor.Flush(); // nothing left
-    EXPECT_EQ(engine.Calls, std::vector<std::string>{"U 2101 [610109] '' = 1"});
+    EXPECT_EQ(engine.Calls, (std::vector<std::string>{"U 2101 [610109] '' = 1", "U 2101 [610109] '' = 1"}));
 }
 
 TEST_F(RequestTreeEditorTest, WithoutAnEngineOrAFileTheEditorTouchesNeither) {
@@ -566,25 +578,28 @@ TEST_F(RequestTreeEditorTest, SearchFindsByteDescriptionsInTreeOrder) {
                                                  "Input: Find Byte description|Enter description|"}));
 }
 
-// An answer typed past what the engine takes: one box for the edit, not one per key, every key in
-// the tree; with growth allowed (as the window allows it after a load) the engine takes it.
+// An answer typed past what the engine takes: one box for the edit, not one per key, and the
+// answer back to what the engine holds after each refused key; with growth allowed (as the window
+// allows it after a load) the engine takes it.
 TEST_F(RequestTreeEditorTest, AnAnswerTypedPastTheEnginesRoomShowsOneBoxOrGrowsTheEngine) {
     std::string typed = "61 01";
+    std::string held;
     editor.Select({Status, 1});
     for (int k = 0; k < 55; ++k) {
-        typed += " 7" + std::to_string(k % 10);
+        typed = editor.EditorText() + " 7" + std::to_string(k % 10); // the page shows what the editor holds
         editor.EditAnswer(typed); // from the 50th byte on, longer than the engine's 100 characters
+        if (typed.size() <= 100 + 49) held = typed;
     }
     const std::vector<std::string> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("Overlong Answer"), std::string::npos) << boxes[0];
-    EXPECT_EQ(editor.EditorText(), typed);
+    EXPECT_EQ(editor.EditorText(), held);
+    EXPECT_EQ(StripBlanks(held).size(), 100u);
 
     store.AllowGrowth(TStoreGrowth{});
-    typed += " 7f";
+    typed = held + " 7f";
     editor.EditAnswer(typed);
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
-    std::string whole = typed;
-    whole.erase(std::remove(whole.begin(), whole.end(), ' '), whole.end());
-    EXPECT_EQ(StoredAnswers("2101"), TStringList{whole});
+    EXPECT_EQ(editor.EditorText(), typed);
+    EXPECT_EQ(StoredAnswers("2101"), TStringList{StripBlanks(typed)});
 }

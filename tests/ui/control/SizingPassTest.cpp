@@ -10,11 +10,14 @@
 
 namespace {
 
-SizeCounts Measure(const std::string& text, int* pumps = nullptr) {
+// Any protocol: the longest message a unit delivers.
+const MessageRules AnyProtocol;
+
+TStoreLimits Measure(const std::string& text, int* pumps = nullptr) {
     TMemIniFile file;
     file.SetText(text);
-    SizeCounts counts;
-    const std::string failure = AnalizeSimulIni(file, counts, [pumps] {
+    TStoreLimits counts;
+    const std::string failure = AnalizeSimulIni(file, counts, AnyProtocol, [pumps] {
         if (pumps) ++*pumps;
     });
     EXPECT_EQ(failure, "");
@@ -44,11 +47,11 @@ std::string FaultEntries(int n) {
 
 TEST(SizingPassTest, FixtureCountsEverythingTheLoadingPassRegisters) {
     TMemIniFile file(TARVICO_UI_FIXTURES "/simulation/simul1.ini");
-    SizeCounts counts;
+    TStoreLimits counts = TStoreLimits::None();
     int pumps = 0;
-    EXPECT_EQ(AnalizeSimulIni(file, counts, [&] { ++pumps; }), "");
+    EXPECT_EQ(AnalizeSimulIni(file, counts, AnyProtocol, [&] { ++pumps; }), "");
 
-    SizeCounts expected;
+    TStoreLimits expected = TStoreLimits::None();
     expected.MaxReqLen = 8;       // 1800FF00
     expected.MaxAnsLen = 24;      // the second answer of the manual column ERROR_1N
     expected.MaxDescrLen = 22;    // BYTE3 of ANSWER1
@@ -60,7 +63,7 @@ TEST(SizingPassTest, FixtureCountsEverythingTheLoadingPassRegisters) {
     // One pump per request entry (3), lettered answer tried (A, B, C), fault entry (2) and step (3).
     EXPECT_EQ(pumps, 3 + 3 + 2 + 3);
 
-    SizeCounts limits;
+    TStoreLimits limits = TStoreLimits::None();
     limits.MaxReqLen = 11;     // (8 + 1) x 1.25 = 11.25
     limits.MaxAnsLen = 31;     // 31.25
     limits.MaxDescrLen = 28;   // 28.75
@@ -96,63 +99,63 @@ TEST(SizingPassTest, MeasuresAndCountsEachKindOfEntry) {
     struct Case {
         const char* name;
         std::string text;
-        std::int32_t SizeCounts::*field;
+        std::int32_t TStoreLimits::*field;
         std::int32_t expected;
     } cases[] = {
-        {"empty file: the three exchanges", "", &SizeCounts::MaxReqCount, FixedExchanges},
-        {"empty file: default descriptions", "", &SizeCounts::MaxDescrLen, EndCommunicationLength},
-        {"empty file: one answer per exchange", "", &SizeCounts::MultiAnswerNum, 1},
+        {"empty file: the three exchanges", "", &TStoreLimits::MaxReqCount, FixedExchanges},
+        {"empty file: default descriptions", "", &TStoreLimits::MaxDescrLen, EndCommunicationLength},
+        {"empty file: one answer per exchange", "", &TStoreLimits::MultiAnswerNum, 1},
         {"requests, fault entries and exchanges all take a slot", Requests(10) + FaultEntries(5),
-         &SizeCounts::MaxReqCount, 10 + 5 + FixedExchanges},
+         &TStoreLimits::MaxReqCount, 10 + 5 + FixedExchanges},
         {"request grown by twice the larger header",
-         "[PROTOCOL]\nLen_Header_Tx=2\nLEN_HEADER_RX=1\n[TESTER_PRESENT]\nR=3e0001\n", &SizeCounts::MaxReqLen, 6 + 4},
+         "[PROTOCOL]\nLen_Header_Tx=2\nLEN_HEADER_RX=1\n[TESTER_PRESENT]\nR=3e0001\n", &TStoreLimits::MaxReqLen, 6 + 4},
         {"a negative header grows nothing", "[PROTOCOL]\nLen_Header_Tx=-5\n[TESTER_PRESENT]\nR=3e0001\n",
-         &SizeCounts::MaxReqLen, 6},
+         &TStoreLimits::MaxReqLen, 6},
         {"default request description", "[NREQUEST]\nN=1\n[REQUEST1]\nR=22f190aabbccddee\n[ANSWER1]\nA=62\n",
-         &SizeCounts::MaxDescrLen, 8 + 16},
+         &TStoreLimits::MaxDescrLen, 8 + 16},
         {"fault-reading description default",
          "[END_COMMUNICATION]\nD=e\n[ERROR_10]\nR=18\n[ERROR_20]\nR=18\n[ERROR_30]\nR=18\n[ERROR_40]\nR=18\n[ERROR_50]\nR=18\n"
          "[ERROR_60]\nR=18\n[ERROR_70]\nR=18\n[ERROR_80]\nR=18\n[ERROR_90]\nR=18\n[ERROR_100]\nR=18\n",
-         &SizeCounts::MaxDescrLen, 16}, // "Fault reading_10"
+         &TStoreLimits::MaxDescrLen, 16}, // "Fault reading_10"
         {"fault entries stop at the first missing one", "[ERROR_10]\nR=18\n[ERROR_20]\nR=18\n[ERROR_40]\nR=18\n",
-         &SizeCounts::MaxReqCount, 2 + FixedExchanges},
+         &TStoreLimits::MaxReqCount, 2 + FixedExchanges},
         {"every answer column counts, the manual one too",
          "[ERROR_10]\nR=18\nA_1=58\n[ERROR_1N]\nA_1=58\nA_2=58\nA_3=58\nA_4=58\nA_5=58\nA_6=58\nA_7=58\nA_8=58\nA_9=58\n",
-         &SizeCounts::MultiAnswerNum, 9},
+         &TStoreLimits::MultiAnswerNum, 9},
         {"manual column answers are measured", "[ERROR_10]\nR=18\n[ERROR_1N]\nA_1=5801020304050607\n",
-         &SizeCounts::MaxAnsLen, 16},
+         &TStoreLimits::MaxAnsLen, 16},
         {"lettered answers stop at the first empty one",
          "[NREQUEST]\nN=1\n[REQUEST1]\nR=21\nMA=Y\n[ANSWER1]\nA=61\n[ANSWER1A]\nA=\n[ANSWER1B]\nA=61\n",
-         &SizeCounts::MultiAnswerNum, 1},
+         &TStoreLimits::MultiAnswerNum, 1},
         {"MA in lower case means one answer",
-         "[NREQUEST]\nN=1\n[REQUEST1]\nR=21\nMA=y\n[ANSWER1]\nA=61\n[ANSWER1A]\nA=61\n", &SizeCounts::MultiAnswerNum, 1},
+         "[NREQUEST]\nN=1\n[REQUEST1]\nR=21\nMA=y\n[ANSWER1]\nA=61\n[ANSWER1A]\nA=61\n", &TStoreLimits::MultiAnswerNum, 1},
         {"byte descriptions of lettered answers",
          "[NREQUEST]\nN=1\n[REQUEST1]\nR=21\nD=x\nMA=Y\n[ANSWER1]\nA=61\n[ANSWER1A]\nA=6101\nBYTE2=twenty-five characters...\n",
-         &SizeCounts::MaxDescrLen, 25},
+         &TStoreLimits::MaxDescrLen, 25},
         {"a byte description beyond the answer's bytes is not read",
          "[NREQUEST]\nN=1\n[REQUEST1]\nR=21\nD=x\n[ANSWER1]\nA=61\nBYTE2=twenty-five characters...\n",
-         &SizeCounts::MaxDescrLen, EndCommunicationLength},
+         &TStoreLimits::MaxDescrLen, EndCommunicationLength},
         {"a count beyond the file's sections", "[NREQUEST]\nN=1000000\n[REQUEST1]\nR=21\n[ANSWER1]\nA=61\n",
-         &SizeCounts::MaxReqCount, 1 + FixedExchanges}, // the entries that exist
+         &TStoreLimits::MaxReqCount, 1 + FixedExchanges}, // the entries that exist
         {"request entries end at the first missing section",
          "[NREQUEST]\nN=3\n[REQUEST1]\nR=21\n[ANSWER1]\nA=61\n[REQUEST3]\nR=23\n[ANSWER3]\nA=63\n",
-         &SizeCounts::MaxReqCount, 1 + FixedExchanges},
-        {"a negative count is none", "[NREQUEST]\nN=-4\n", &SizeCounts::MaxReqCount, FixedExchanges},
+         &TStoreLimits::MaxReqCount, 1 + FixedExchanges},
+        {"a negative count is none", "[NREQUEST]\nN=-4\n", &TStoreLimits::MaxReqCount, FixedExchanges},
         {"activations count the sections that exist", "[NACTIVATION]\nN=1000000\n[ACTIVATION_2]\nR1=31\n",
-         &SizeCounts::ActMaxCount, 1},
+         &TStoreLimits::ActMaxCount, 1},
         {"an activation section beyond N is not read", "[NACTIVATION]\nN=1\n[ACTIVATION_1]\nR1=31\n[ACTIVATION_2]\nR1=31\n",
-         &SizeCounts::ActMaxCount, 1},
+         &TStoreLimits::ActMaxCount, 1},
         {"one section in two letter cases is one activation",
-         "[NACTIVATION]\nN=9\n[ACTIVATION_7]\nR1=31\n[activation_7]\nR1=31\n", &SizeCounts::ActMaxCount, 1},
+         "[NACTIVATION]\nN=9\n[ACTIVATION_7]\nR1=31\n[activation_7]\nR1=31\n", &TStoreLimits::ActMaxCount, 1},
         // Small counts are asked number by number, large ones looked for in the list of sections.
         {"activation numbers in any letter case, without leading zeros (small count)",
-         "[NACTIVATION]\nN=9\n" + oddActivationNames, &SizeCounts::ActMaxCount, 2},
+         "[NACTIVATION]\nN=9\n" + oddActivationNames, &TStoreLimits::ActMaxCount, 2},
         {"activation numbers in any letter case, without leading zeros (large count)",
-         "[NACTIVATION]\nN=100000\n" + oddActivationNames, &SizeCounts::ActMaxCount, 2},
+         "[NACTIVATION]\nN=100000\n" + oddActivationNames, &TStoreLimits::ActMaxCount, 2},
         {"a header of the longest message", "[PROTOCOL]\nLen_Header_Rx=4095\n[TESTER_PRESENT]\nR=3e\n",
-         &SizeCounts::MaxReqLen, 2 + 2 * 4095},
+         &TStoreLimits::MaxReqLen, 2 + 2 * 4095},
         {"a request of the longest message", "[TESTER_PRESENT]\nR=" + std::string(2 * 4095, 'a') + "\n",
-         &SizeCounts::MaxReqLen, 2 * 4095},
+         &TStoreLimits::MaxReqLen, 2 * 4095},
     };
     for (const Case& c : cases) EXPECT_EQ(Measure(c.text).*c.field, c.expected) << c.name;
 }
@@ -172,7 +175,7 @@ TEST(SizingPassTest, RepetitionsAreClampedBeforeTheyCount) {
     for (const Case& c : cases) {
         const std::string text = "[NACTIVATION]\nN=1\n[ACTIVATION_1]\nD=A\nR1=31\nR2=32\n" + std::string(c.repetition) +
                                  "\nR3=33\n";
-        const SizeCounts counts = Measure(text);
+        const TStoreLimits counts = Measure(text);
         EXPECT_EQ(counts.ActAnsMaxCount, 1 + c.stepsCounted + 1) << c.repetition;
         EXPECT_EQ(counts.MaxReqCount, FixedExchanges + 1 + c.stepsCounted + 1) << c.repetition;
     }
@@ -184,7 +187,7 @@ TEST(SizingPassTest, ActivationsOfOneNameAreOneActivation) {
         "[ACTIVATION_1]\nD=Pump\nR1=31\nR2=32\n"
         "[ACTIVATION_2]\nD=Lamp\nR1=41\n"
         "[ACTIVATION_3]\nD=Pump\nR1=33\nR2=34\nRepetition_Number2=2\n";
-    const SizeCounts counts = Measure(text);
+    const TStoreLimits counts = Measure(text);
     EXPECT_EQ(counts.ActAnsMaxCount, 2 + 3); // both Pump sections feed one engine activation
     EXPECT_EQ(counts.MultiAnswerNum, 1);     // A<j>_1 is always taken
     EXPECT_EQ(counts.MaxReqCount, FixedExchanges + 6);
@@ -205,7 +208,7 @@ TEST(SizingPassTest, HostileCountsSizeOnlyWhatExists) {
     };
     for (const Case& c : cases) {
         int pumps = 0;
-        const SizeCounts counts = Measure(c.text, &pumps);
+        const TStoreLimits counts = Measure(c.text, &pumps);
         EXPECT_EQ(counts.ActMaxCount, c.actMaxCount) << c.name;
         EXPECT_EQ(counts.ActAnsMaxCount, c.actAnsMaxCount) << c.name;
         EXPECT_EQ(counts.MaxReqCount, c.maxReqCount) << c.name;
@@ -230,24 +233,24 @@ TEST(SizingPassTest, SizesBeyondAMessageNameTheirKey) {
         {"a hexadecimal header", "[PROTOCOL]\nLen_Header_Rx=0x10000\n",
          "[PROTOCOL] Len_Header_Rx=0x10000 is out of range: a header has at most 4095 bytes!"},
         {"an answer", "[NREQUEST]\nN=1\n[REQUEST1]\nR=21\n[ANSWER1]\nA=" + tooLong + "\n",
-         "[ANSWER1] A is out of range: 8192 digits, but a message has at most 4095 bytes (8190 digits)!"},
+         "[ANSWER1] A is out of range: 4096 bytes, but a message has at most 4095 bytes!"},
         {"a lettered answer", "[NREQUEST]\nN=1\n[REQUEST1]\nR=21\nMA=Y\n[ANSWER1]\nA=61\n[ANSWER1A]\nA=" + tooLong + "\n",
-         "[ANSWER1A] A is out of range: 8192 digits, but a message has at most 4095 bytes (8190 digits)!"},
+         "[ANSWER1A] A is out of range: 4096 bytes, but a message has at most 4095 bytes!"},
         {"a fault-reading answer", "[ERROR_10]\nR=18\n[ERROR_12]\nA_1=58\nA_2=" + tooLong + "\n",
-         "[ERROR_12] A_2 is out of range: 8192 digits, but a message has at most 4095 bytes (8190 digits)!"},
+         "[ERROR_12] A_2 is out of range: 4096 bytes, but a message has at most 4095 bytes!"},
         {"a step request", "[NACTIVATION]\nN=1\n[ACTIVATION_1]\nR1=31\nR2=" + tooLong + "\n",
-         "[ACTIVATION_1] R2 is out of range: 8192 digits, but a message has at most 4095 bytes (8190 digits)!"},
+         "[ACTIVATION_1] R2 is out of range: 4096 bytes, but a message has at most 4095 bytes!"},
         {"a step answer", "[NACTIVATION]\nN=1\n[ACTIVATION_1]\nR1=31\nA1_1=71\nA1_2=" + tooLong + "\n",
-         "[ACTIVATION_1] A1_2 is out of range: 8192 digits, but a message has at most 4095 bytes (8190 digits)!"},
+         "[ACTIVATION_1] A1_2 is out of range: 4096 bytes, but a message has at most 4095 bytes!"},
         {"the ECU activation", "[PROTOCOL]\nACTIVATION_ANSWER=" + tooLong + "\n",
-         "[PROTOCOL] ACTIVATION_ANSWER is out of range: 8192 digits, but a message has at most 4095 bytes (8190 digits)!"},
+         "[PROTOCOL] ACTIVATION_ANSWER is out of range: 4096 bytes, but a message has at most 4095 bytes!"},
     };
     for (const Case& c : cases) {
         TMemIniFile file;
         file.SetText(c.text);
-        SizeCounts counts;
+        TStoreLimits counts = TStoreLimits::None();
         try {
-            AnalizeSimulIni(file, counts);
+            AnalizeSimulIni(file, counts, AnyProtocol);
             ADD_FAILURE() << c.name << ": no failure";
         } catch (const SimulationOutOfRange& e) {
             EXPECT_EQ(e.Message(), c.message) << c.name;
@@ -262,15 +265,15 @@ TEST(SizingPassTest, SizesBeyondAMessageNameTheirKey) {
 
 TEST(SizingPassTest, TablesBeyondTheStoresRoomAreRefused) {
     TMemIniFile fixture(TARVICO_UI_FIXTURES "/simulation/simul1.ini");
-    SizeCounts counts;
-    ASSERT_EQ(AnalizeSimulIni(fixture, counts), "");
-    const SizeCounts limits = ScaleCounts(counts, 1.25f);
+    TStoreLimits counts = TStoreLimits::None();
+    ASSERT_EQ(AnalizeSimulIni(fixture, counts, AnyProtocol), "");
+    const TStoreLimits limits = ScaleCounts(counts, 1.25f);
     EXPECT_LT(StoreBytes(limits), 1024.0 * 1024.0);
     EXPECT_NO_THROW(CheckStoreRoom(limits));
 
     // Sizes each within its bound whose product is not: every one of many entries with many
     // answers of the longest message.
-    SizeCounts large = limits;
+    TStoreLimits large = limits;
     large.MaxAnsLen = 2 * 4095;
     large.MultiAnswerNum = 2000;
     large.MaxReqCount = 2000;

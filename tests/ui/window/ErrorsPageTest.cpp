@@ -74,7 +74,7 @@ protected:
         return cells;
     }
     std::string EngineDescription(const std::string& request) {
-        const TAnsReqItem* entry = Engine()->RequestIndex(PackFunction(request, 0), 1);
+        const TAnsReqItem* entry = Engine()->Store().RequestIndex(PackFunction(request, 0), 1);
         return entry != nullptr ? entry->Description : "(none)";
     }
     TMemIniFile& File() { return *window->Controller().SimulationFile(); }
@@ -597,7 +597,7 @@ INSTANTIATE_TEST_SUITE_P(ScanningModes, HalfByteWhileScanningTest,
 TEST_F(ErrorsPageTest, AFaultReadingFoundWithoutAnAnswerShowsAsNotAnswered) {
     Load();
     const TStringList none;
-    ASSERT_TRUE(Engine()->UpdateRequest(FaultMemory, &none, ""));
+    ASSERT_TRUE(Engine()->Store().UpdateRequest(FaultMemory, &none, ""));
     StartRunning();
     const std::uint8_t request[] = {0x04, 0x18, 0x00, 0xff, 0x00, 0x55, 0x55, 0x55};
     FakeLink_QueueRxFrame(request, sizeof request);

@@ -333,7 +333,7 @@ TEST_F(PsiPageTest, AClearedCaptionGivesTheEngineTheDefaultItHasRoomFor) {
     ReplaceInSimulation("R=1A90", "R=" + request);
     LoadFixture();
     Boxes();
-    const std::size_t limit = static_cast<std::size_t>(Engine()->MaxDescrLen);
+    const std::size_t limit = static_cast<std::size_t>(Engine()->Limits.MaxDescrLen);
     const std::string fullDefault = "Request " + request;
     ASSERT_GT(fullDefault.size(), limit);
 
@@ -345,7 +345,7 @@ TEST_F(PsiPageTest, AClearedCaptionGivesTheEngineTheDefaultItHasRoomFor) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(ProcessUntil([&] { return Node(Vin)->text(0).toStdString() == fullDefault; }));
     EXPECT_EQ(window->Controller().SimulationFile()->ReadString("REQUEST1", "D", "?"), "");
-    const TAnsReqItem* entry = Engine()->RequestIndex(PackFunction(request, 0), 1);
+    const TAnsReqItem* entry = Engine()->Store().RequestIndex(PackFunction(request, 0), 1);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->Description, fullDefault.substr(0, limit));
     EXPECT_EQ(Boxes(), std::vector<std::string>{});

@@ -34,8 +34,7 @@ bool Shifted(const QKeyEvent& event) { return (event.modifiers() & ~Qt::KeypadMo
 
 ActivationsPage::ActivationsPage(SimulationController& controller, OperatorDialogs& dialogs,
                                  ActivationsPageHooks hooks, QWidget* parent)
-    : QWidget(parent), controller_(controller), dialogs_(dialogs), hooks_(std::move(hooks)),
-      engine_([&controller] { return controller.Busy() ? nullptr : controller.Engine(); }) {
+    : QWidget(parent), controller_(controller), dialogs_(dialogs), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("pnlActivations"));
     BuildControls();
     DrawAll();
@@ -157,11 +156,12 @@ void ActivationsPage::BeginLoad() {
 
 void ActivationsPage::Rebuild() {
     editor_.reset();
-    TCustomIniFile* file = controller_.Busy() ? nullptr : controller_.SimulationFile();
-    if (file != nullptr) {
+    if (TCustomIniFile* file = controller_.SimulationFile()) {
         const std::int32_t intraFrame = hooks_.IntraFrameDefault ? hooks_.IntraFrameDefault() : 100;
-        editor_ = std::make_unique<ActivationEditor>(*file, engine_, controller_.View().Activations, intraFrame,
-                                                     [this](const std::string& text) { dialogs_.ShowMessage(text); });
+        SimulationController& controller = controller_;
+        editor_ = std::make_unique<ActivationEditor>(
+            *file, [&controller] { return controller.Edits(); }, controller.Rules(), controller.View().Activations,
+            intraFrame, [this](const std::string& text) { dialogs_.ShowMessage(text); });
         editor_->Show();
     }
     DrawAll();
@@ -351,8 +351,10 @@ void ActivationsPage::txtActivationNameChange(const QString& text) {
 void ActivationsPage::txtActivationReqEditorChange(const QString& text) {
     if (!editor_) return;
     editor_->EditRequest(text.toStdString());
-    // The rows follow (a store may also have set a caption); the editor keeps its caret.
+    // The rows follow (a store may also have set a caption); the editor keeps its caret unless a
+    // refused edit put the request back.
     DrawRequests();
+    if (editor_->EditRefused()) DrawEditors();
 }
 
 void ActivationsPage::txtActivationAnsEditorChange(const QString& text) {
@@ -360,4 +362,5 @@ void ActivationsPage::txtActivationAnsEditorChange(const QString& text) {
     editor_->EditAnswer(text.toStdString());
     DrawRequests();
     DrawAnswers();
+    if (editor_->EditRefused()) DrawEditors();
 }

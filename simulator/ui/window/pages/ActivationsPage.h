@@ -12,7 +12,6 @@
 // at each call. Without a simulation file the page's views are disabled; without an activation
 // shown (a simulation that has none) only "New" is enabled.
 #include "ActivationEditor.h"
-#include "CurrentEngineCalls.h"
 #include "EditingPageHooks.h"
 #include "UnknownRequests.h"
 
@@ -89,7 +88,6 @@ private:
     SimulationController& controller_;
     OperatorDialogs& dialogs_;
     ActivationsPageHooks hooks_;
-    CurrentEngineCalls engine_;
     std::unique_ptr<ActivationEditor> editor_;
 
     QGroupBox* gbActivation_ = nullptr;

@@ -82,7 +82,6 @@ private:
 ErrorsPage::ErrorsPage(SimulationController& controller, OperatorDialogs& dialogs, ErrorsPageHooks hooks,
                        QWidget* parent)
     : QWidget(parent), controller_(controller), dialogs_(dialogs), hooks_(std::move(hooks)),
-      engine_([&controller] { return controller.Busy() ? nullptr : controller.Engine(); }),
       host_(std::make_unique<Host>(*this)) {
     setObjectName(QStringLiteral("pnlErrors"));
     BuildControls();
@@ -226,13 +225,13 @@ void ErrorsPage::BeginLoad() {
 
 void ErrorsPage::Rebuild() {
     editor_.reset();
-    TCustomIniFile* file = controller_.Busy() ? nullptr : controller_.SimulationFile();
-    if (file != nullptr) {
+    if (TCustomIniFile* file = controller_.SimulationFile()) {
         const int current = std::max(rgAnswerColumn_->checkedId(), 0);
         const std::int32_t intraFrame = hooks_.IntraFrameDefault ? hooks_.IntraFrameDefault() : 100;
+        SimulationController& controller = controller_;
         editor_ = std::make_unique<ErrorRequestsEditor>(
-            *file, engine_, controller_.View(), rows_, intraFrame,
-            [this](const std::string& text) { dialogs_.ShowMessage(text); }, current);
+            *file, [&controller] { return controller.Edits(); }, controller.Rules(), controller.View(), rows_,
+            intraFrame, [this](const std::string& text) { dialogs_.ShowMessage(text); }, current);
         const HandlerScope scope(*this);
         editor_->ShowTab(controller_.View().SelectedErrorTab);
     } else if (cbAutoErrorScan_->isChecked() || driver_.CurrentState() != FaultScanDriver::State::Off) {
@@ -390,11 +389,13 @@ void ErrorsPage::txtErrorAnswersEditorChange(const QString& text) {
 void ErrorsPage::txtErrorAnswersEditorKeyUp() {
     const auto [column, row] = CurrentCell();
     if (!editor_ || row == 0) return;
+    bool kept = true;
     {
         const HandlerScope scope(*this);
-        editor_->CellKeyUp(column, row, txtErrorAnswersEditor_->text().toStdString());
+        kept = editor_->CellKeyUp(column, row, txtErrorAnswersEditor_->text().toStdString());
     }
     DrawCell(column, row);
+    if (!kept) DrawGrid(); // the editor shows what the cell holds again
 }
 
 void ErrorsPage::txtErrorAnswersEditorExit() { txtErrorAnswersEditorChange(txtErrorAnswersEditor_->text()); }
@@ -408,6 +409,9 @@ void ErrorsPage::txtErrorDescriptionExit() {
     const HandlerScope scope(*this);
     editor_->SetDescription(ToFileText(txtErrorDescription_->text()));
     editor_->DescriptionExit();
+    // A description that was not taken is shown as it is again.
+    const QString shown = FromFileText(editor_->Page().Description);
+    if (txtErrorDescription_->text() != shown) txtErrorDescription_->setText(shown);
 }
 
 bool ErrorsPage::eventFilter(QObject* watched, QEvent* event) {

@@ -17,7 +17,6 @@
 // A scanning step never starts inside another of the page's actions or inside a step of its own:
 // the timer's tick is skipped while a handler of the page runs, including while a message box it
 // raised is open.
-#include "CurrentEngineCalls.h"
 #include "EditingPageHooks.h"
 #include "ErrorRequests.h"
 #include "FaultScanDriver.h"
@@ -123,7 +122,6 @@ private:
     SimulationController& controller_;
     OperatorDialogs& dialogs_;
     ErrorsPageHooks hooks_;
-    CurrentEngineCalls engine_;
     std::unique_ptr<ErrorRequestsEditor> editor_;
     FaultScanDriver driver_;
     std::unique_ptr<Host> host_;

@@ -1,6 +1,5 @@
 #include "PsiPage.h"
 
-#include "EngineEdits.h"
 #include "FileText.h"
 #include "HexText.h"
 #include "IniDocument.h"
@@ -70,19 +69,19 @@ private:
 
 } // namespace
 
-// The editor's way to the window: the controller's current file and engine, none while a load runs.
+// The editor's way to the window: the controller's current file, store edits and rules (none
+// while a load runs).
 class PsiPage::Host final : public RequestEditorHost {
 public:
     Host(SimulationController& controller, OperatorDialogs& dialogs, std::function<std::int32_t()> intraFrame)
         : controller_(controller), dialogs_(dialogs), intraFrame_(std::move(intraFrame)) {}
 
     SimulationView& View() override { return controller_.View(); }
-    TCustomIniFile* SimulationFile() override { return controller_.Busy() ? nullptr : controller_.SimulationFile(); }
-    EngineEdits* Engine() override {
-        TKRIXCommunicationThread* engine = controller_.Busy() ? nullptr : controller_.Engine();
-        if (engine == nullptr) return nullptr;
-        edits_.emplace(*engine);
-        return &*edits_;
+    TCustomIniFile* SimulationFile() override { return controller_.SimulationFile(); }
+    SimulationEdits* Edits() override { return controller_.Edits(); }
+    const MessageRules* Rules() override {
+        rules_ = controller_.Rules();
+        return rules_.get();
     }
     OperatorDialogs& Dialogs() override { return dialogs_; }
     std::int32_t IntraFrameDefault() override { return intraFrame_ ? intraFrame_() : 100; }
@@ -92,7 +91,7 @@ private:
     SimulationController& controller_;
     OperatorDialogs& dialogs_;
     std::function<std::int32_t()> intraFrame_;
-    std::optional<EngineThreadEdits> edits_;
+    std::shared_ptr<const MessageRules> rules_; // held while the editor uses them
 };
 
 PsiPage::PsiPage(SimulationController& controller, OperatorDialogs& dialogs, PsiPageHooks hooks, QAction* find,
@@ -459,9 +458,12 @@ void PsiPage::txtPSIDataEditorChange(const QString& text) {
     const TreeNode node = editor_.Selected();
     const std::size_t bytes = editor_.Descriptions() != nullptr ? editor_.Descriptions()->size() : 0;
     editor_.EditAnswer(ToFileText(text));
+    // A refused edit put the answer back: the editor and the node show what it holds.
+    const QString shown = FromFileText(editor_.EditorText());
+    if (shown != text) txtPSIDataEditor_->setText(shown);
     {
         const QSignalBlocker blocker(twPSI_);
-        if (QTreeWidgetItem* item = ItemOf(node); item != nullptr && node.IsAnswer()) item->setText(0, text);
+        if (QTreeWidgetItem* item = ItemOf(node); item != nullptr && node.IsAnswer()) item->setText(0, shown);
     }
     const std::size_t now = editor_.Descriptions() != nullptr ? editor_.Descriptions()->size() : 0;
     if (now != bytes) ShowDescriptions();
@@ -506,7 +508,8 @@ void PsiPage::sgByteDescriptionSetEditText(int, int column) {
         const QTableWidgetItem* item = sgByteDescription_->item(r, 1);
         grid.push_back(item != nullptr ? ToFileText(item->text()) : std::string());
     }
-    editor_.SetDescriptions(grid);
+    // Descriptions that were not taken are shown as they are again.
+    if (!editor_.SetDescriptions(grid)) ShowDescriptions();
 }
 
 void PsiPage::sgByteDescriptionKeyPress() {

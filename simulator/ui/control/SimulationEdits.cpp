@@ -1,0 +1,28 @@
+#include "SimulationEdits.h"
+
+#include "FrameCodec.h"
+#include "StoreOperations.h"
+
+bool StoreEdits::AddRequest(const std::string& request, const TStringList& answers, const std::string& description,
+                            std::int32_t activationIndex, std::uint8_t type) {
+    return store_.AddRequest(request, answers, description, activationIndex, type);
+}
+
+bool StoreEdits::AddActivations(const std::string& name, const std::string& request, const TStringList& answers,
+                                const std::string& description) {
+    return store_.AddActivations(name, request, answers, description);
+}
+
+bool StoreEdits::UpdateRequest(const std::string& request, const TStringList* answers,
+                               const std::string& description) {
+    return store_.UpdateRequest(request, answers, description);
+}
+
+bool StoreEdits::DeleteActivation(const std::string& name) { return store_.DeleteActivation(name); }
+
+bool StoreEdits::HoldsRequest(const std::string& request) {
+    constexpr int EditTable = 1;
+    return store_.RequestIndex(PackFunction(request, 0), EditTable) != nullptr;
+}
+
+std::int32_t StoreEdits::DescriptionLimit() { return store_.Limits().MaxDescrLen; }
