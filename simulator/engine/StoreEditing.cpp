@@ -46,6 +46,13 @@ std::int32_t InsertionPoint(const TAllRequest& table, const std::string& wireTex
     return low;
 }
 
+// What one more entry of a full request table needs of the limits.
+TStoreLimits OneMoreRequest(const TAllRequest& table) {
+    TStoreLimits need = TStoreLimits::None();
+    need.MaxReqCount = table.Count + 1;
+    return need;
+}
+
 std::int32_t Chars(const std::string& text) {
     return static_cast<std::int32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
 }
@@ -120,7 +127,8 @@ bool TRequestStore::AddRequest(const std::string& request, const std::vector<std
         TStoreLimits need = TextNeed(request, &answers, description);
         need.MaxReqCount = editRequests_->Count + 1;
         // A full table that cannot grow refuses before any other check.
-        if (editRequests_->Count >= editRequests_->Capacity && !CouldHold(need)) throw Exception(kNoRequestSpace);
+        if (editRequests_->Count >= editRequests_->Capacity && !CouldHold(OneMoreRequest(*editRequests_)))
+            throw Exception(kNoRequestSpace);
         if (request.empty() || answers.empty()) return false;
         if (answers.front().empty()) return false;
         if (Find(*editRequests_, PackFunction(request, 0)) >= 0) return false;
@@ -155,14 +163,26 @@ bool TRequestStore::AddActivations(const std::string& name, const std::string& r
         i = FindActivation(*editActivations_, name);
         const bool exists = i < editActivations_->Count;
         {
-            TStoreLimits need = TextNeed(request, &answers, description);
+            // Room for what the edit takes: the request and its answers only where they go in (as
+            // the next step, or as the request entry the activation starts with), and the name
+            // and the description, which are checked against the description limit either way.
+            const bool adds = !request.empty() && !answers.empty() && !answers.front().empty() &&
+                              Find(*editRequests_, PackFunction(request, 0)) < 0;
+            TStoreLimits need = exists || adds ? TextNeed(request, &answers, description)
+                                               : TextNeed({}, nullptr, description);
             need.MaxDescrLen = std::max(need.MaxDescrLen, Chars(name));
+            // A full request table refuses the registration below even for a request it holds.
+            const bool requestsFull = editRequests_->Count >= editRequests_->Capacity;
+            if (adds || requestsFull) need.MaxReqCount = editRequests_->Count + 1;
             if (exists)
                 need.ActAnsMaxCount = editActivations_->Items[i].Count + 1;
             else
                 need.ActMaxCount = editActivations_->Count + 1;
-            if (!exists && editActivations_->Count >= editActivations_->Capacity && !CouldHold(need))
-                throw Exception(kNoActivationSpace);
+            if (!exists && editActivations_->Count >= editActivations_->Capacity) {
+                TStoreLimits oneMore = TStoreLimits::None();
+                oneMore.ActMaxCount = editActivations_->Count + 1;
+                if (!CouldHold(oneMore)) throw Exception(kNoActivationSpace);
+            }
             // The step's texts are checked before the tables may grow.
             RefuseTexts(&request, &answers, RequestType::Activation, &description, &name);
             MakeRoom(need);

@@ -169,6 +169,45 @@ TEST_F(StoreGrowthTest, OnlyWhatCannotBeHeldIsRefused) {
     EXPECT_EQ(store.Limits().MaxReqCount, 5);
 }
 
+// A refused edit grows nothing, on every path of the growth: with the headroom, and when only the
+// exact need would fit. Answers beyond the longest text a growth takes (where the exact need once
+// took every field, the over-long answer too), half a byte, more answers than can be held.
+TEST_F(StoreGrowthTest, ARefusedEditLeavesTheLimitsAsTheyWere) {
+    for (bool headroomFits : {true, false}) {
+        SCOPED_TRACE(headroomFits ? "with the headroom" : "the exact need only");
+        TRequestStore s;
+        s.CreateStructures(LoadedLimits());
+        TStoreGrowth g = Growth();
+        g.MaxTextChars = 2 * 4095;
+        // Room for nine answers of a message's length: with their headroom, or exactly (where a
+        // growth then takes only what an edit needs).
+        const std::int32_t answers = headroomFits ? 20 : 9;
+        const std::int32_t chars = headroomFits ? 20000 : 9000;
+        g.Holds = [=](const TStoreLimits& l) { return l.MultiAnswerNum <= answers && l.MaxAnsLen <= chars; };
+        s.AllowGrowth(g);
+        ASSERT_TRUE(s.AddRequest("1001", {"5001"}, "r1", -1, RequestType::PSI));
+        const TStoreLimits before = s.Limits();
+
+        Lines nine(9, "5001");
+        nine[0] = Repeat("ab", 4096); // 8,192 digits: one more byte than a message has
+        Lines odd(9, "5001");
+        odd[8] = "500";
+        const Lines tooMany(21, "5001"); // more than can be held either way
+        for (const Lines* answers : std::vector<const Lines*>{&nine, &odd, &tooMany}) {
+            EXPECT_NE(MessageOf([&] { s.UpdateRequest("1001", answers, ""); }), "(no failure)");
+            EXPECT_EQ(s.Limits(), before);
+            EXPECT_NE(MessageOf([&] { s.AddRequest("1002", *answers, "r2", -1, RequestType::PSI); }), "(no failure)");
+            EXPECT_EQ(s.Limits(), before);
+            EXPECT_NE(MessageOf([&] { s.AddActivations("A", "3001", *answers, "a"); }), "(no failure)");
+            EXPECT_EQ(s.Limits(), before);
+        }
+        TBaseItem item{LoadedLimits(), TextRoom::Reserved};
+        ASSERT_TRUE(s.GetAnswerInto(PackFunction("1001", 0), item));
+        EXPECT_EQ(item.AnswerCount, 1);
+        EXPECT_EQ(item.Answers[0].PlainText, "5001");
+    }
+}
+
 // A growth while publication is deferred keeps the edit's changes unpublished until the batch
 // publishes, and a request already stored never grows the table.
 TEST_F(StoreGrowthTest, GrowingKeepsWhatIsNotYetPublished) {
