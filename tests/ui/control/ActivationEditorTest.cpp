@@ -4,6 +4,8 @@
 #include "ActivationEditor.h"
 
 #include "EditorTestSupport.h"
+#include "HexText.h"
+#include "SizingPass.h"
 
 #include <algorithm>
 #include <memory>
@@ -518,4 +520,39 @@ TEST_F(ActivationEditorTest, RowsWithoutARequestAreNeitherWrittenNorRegistered) 
     ASSERT_TRUE(editor->MoveTo(1));
     EXPECT_EQ(editor->Rows(), std::vector<ActivationRow>{});
     EXPECT_EQ(Boxes(), TStringList{});
+}
+
+// Under the protocol's rules: an answer typed past what the protocol carries, or holding a
+// character that is no hex digit (a paste), is refused with one box for the edit and put back to
+// what the engine holds; neither the engine nor the file ever holds it, and the saved file loads.
+TEST_F(ActivationEditorTest, AnAnswerTheProtocolCannotCarryIsPutBackAndNeverSaved) {
+    rules = CanStandardRules();
+    TStoreLimits limits = RoomyLimits();
+    limits.MaxAnsLen = 2 * 300;
+    Prepare(limits);
+    editor->SelectRow(4); // the stop step: 30 03 answered 70 04
+    editor->SelectAnswer(0);
+    const std::string longest = Bytes(255);
+    ASSERT_TRUE(editor->EditAnswer(longest));
+    for (const std::string& typed : {longest + " 0", longest + " 00", longest + " 01"}) {
+        EXPECT_FALSE(editor->EditAnswer(typed));
+        EXPECT_EQ(editor->ShownAnswers()[0], longest) << "half a byte is kept only while it is typed";
+    }
+    EXPECT_TRUE(editor->EditRefused());
+    EXPECT_EQ(Boxes(), TStringList{"udActivationChanging error: Overlong Answer: 256 bytes, but CAN_Standard carries "
+                                   "at most 255 bytes!"});
+    EXPECT_EQ(Answer("3003"), StripBlanks(longest));
+
+    ASSERT_TRUE(editor->EditAnswer("70 05"));
+    EXPECT_FALSE(editor->EditAnswer("70 0z"));
+    EXPECT_EQ(editor->ShownAnswers()[0], "70 05");
+    EXPECT_EQ(Boxes(), TStringList{"udActivationChanging error: Invalid answer value! 'z' is not a hex digit!"});
+
+    ASSERT_TRUE(editor->Flush());
+    EXPECT_EQ(Section("ACTIVATION_1")[11], "A3_1=7005");
+    // What was saved loads again under the same rules.
+    TMemIniFile saved;
+    saved.SetText(file.Text());
+    TStoreLimits counts;
+    EXPECT_EQ(AnalizeSimulIni(saved, counts, *rules), "");
 }

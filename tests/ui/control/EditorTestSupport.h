@@ -29,6 +29,23 @@ protected:
         ASSERT_EQ(host.Boxes, std::vector<std::string>{});
     }
 
+    // The rules of CAN_Standard: a message of at most 255 bytes.
+    static std::shared_ptr<const MessageRules> CanStandardRules() {
+        ProtocolChoice protocol;
+        protocol.Mode = 1;
+        protocol.UnknownRule = 1;
+        protocol.RxSelector = 1;
+        protocol.PackPair = 1;
+        protocol.TxSelector = 1;
+        return std::make_shared<const MessageRules>(protocol, TCodecContext{});
+    }
+    // A message of n bytes in the display form.
+    static std::string Bytes(int n, const char* pair = "aa") {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += (i ? " " : "") + std::string(pair);
+        return text;
+    }
+
     static TStoreLimits RoomyLimits() {
         TStoreLimits limits;
         limits.MaxReqLen = limits.MaxAnsLen = limits.MaxDescrLen = 100;

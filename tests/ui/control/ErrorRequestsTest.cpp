@@ -4,6 +4,7 @@
 #include "ErrorRequests.h"
 
 #include "EditorTestSupport.h"
+#include "HexText.h"
 #include "UDStructures.h"
 
 namespace {
@@ -237,4 +238,34 @@ TEST_F(ErrorRequestsTest, AColumnWithoutAnAnswerIsNeverApplied) {
     editor->CellKeyUp(1, 1, "58 01 09");
     EXPECT_EQ(EngineAnswers("1800ff00"), TStringList{"580109"});
     EXPECT_EQ(Boxes(), TStringList{});
+}
+
+// Under the protocol's rules: a cell typed past what the protocol carries, or holding a character
+// that is no hex digit, goes back to what it held (one box for the edit); the engine keeps the
+// column it answers with, and what the rules refuse is never written to the file.
+TEST_F(ErrorRequestsTest, ACellTheProtocolCannotCarryIsPutBackAndNeverStored) {
+    rules = CanStandardRules();
+    store.AllowGrowth(TStoreGrowth{}); // as the window allows it after a load
+    editor = std::make_unique<ErrorRequestsEditor>(file, Edits(), rules, view, Rows, IntraFrameDefault, Recorder());
+    editor->ShowTab(0);
+    const std::string longest = Bytes(255, "58");
+    EXPECT_TRUE(editor->CellKeyUp(0, 1, longest));
+    EXPECT_EQ(EngineAnswers("1800ff00"), TStringList{StripBlanks(longest)});
+    for (const std::string& typed : {longest + " 00", longest + " 01"}) {
+        EXPECT_FALSE(editor->CellKeyUp(0, 1, typed));
+        EXPECT_EQ(editor->Page().Columns[0][0], longest);
+    }
+    EXPECT_FALSE(editor->CellKeyUp(1, 2, "58 0x"));
+    EXPECT_EQ(editor->Page().Columns[1][1], "");
+    EXPECT_EQ(Boxes(), TStringList{std::string(ErrorEditFailurePrefix) +
+                                   "Overlong Answer: 256 bytes, but CAN_Standard carries at most 255 bytes!"});
+    EXPECT_EQ(EngineAnswers("1800ff00"), TStringList{StripBlanks(longest)});
+
+    // A page that got such a cell some other way keeps it out of the file, named as half a byte is.
+    editor->SetCell(2, 1, longest + " 00");
+    editor->StoreTab();
+    EXPECT_EQ(Boxes(), TStringList{"Error! Overlong Answer: 256 bytes, but CAN_Standard carries at most 255 bytes! "
+                                   "\"Two errors\" row 1 not stored: " + longest + " 00"});
+    EXPECT_EQ(Section("ERROR_12")[0], "A_1=58020123E00456E0"); // as the file had it
+    EXPECT_EQ(Section("ERROR_10")[3], "A_1=" + StripBlanks(longest));
 }

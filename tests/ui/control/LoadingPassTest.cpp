@@ -129,6 +129,17 @@ TEST_F(LoadingPassTest, FailuresEndThePassAndKeepWhatCameBefore) {
          LoadFailure("Fault Reading request  not added!"), 1, 0},
         {"fault-reading column without answers", "[ERROR_10]\nR=18\n",
          LoadFailure("Fault Reading request 18 not added!"), 1, 0},
+        // A character that is no hex digit is refused as half a byte is, naming where it stands.
+        {"no hex digit in an answer", "[NREQUEST]\nN=1\n[REQUEST1]\nR=2101\n[ANSWER1]\nA=50zz003201f4\n",
+         LoadFailure("[ANSWER1] A holds 'z', which is not a hex digit!"), 0, 0},
+        {"no hex digit in a request", "[NREQUEST]\nN=1\n[REQUEST1]\nR=21-1\n[ANSWER1]\nA=61\n",
+         LoadFailure("[REQUEST1] R holds '-', which is not a hex digit!"), 0, 0},
+        {"no hex digit in a lettered answer",
+         "[NREQUEST]\nN=1\n[REQUEST1]\nR=21\nMA=Y\n[ANSWER1]\nA=61\n[ANSWER1A]\nA=6g\n",
+         LoadFailure("[ANSWER1A] A holds 'g', which is not a hex digit!"), 0, 1},
+        {"no hex digit in a fault-reading column the load does not register",
+         "[ERROR_10]\nR=18\nA_1=58\n[ERROR_12]\nA_1=58\nA_2=5801x2\n",
+         LoadFailure("[ERROR_12] A_2 holds 'x', which is not a hex digit!"), 0, 0},
         {"overlong description", "[NREQUEST]\nN=1\n[REQUEST1]\nR=21\nD=" + std::string(101, 'd') + "\n[ANSWER1]\nA=61\n",
          LoadFailure("AddRequest (D=" + std::string(101, 'd') + ",R=21):\nOverlong Request description!"), 1, 1},
     };
@@ -143,6 +154,28 @@ TEST_F(LoadingPassTest, FailuresEndThePassAndKeepWhatCameBefore) {
         EXPECT_EQ(view.Tree.size(), c.groups) << c.name; // no fixed exchange after a failure
         for (const RequestGroup& g : view.Tree) EXPECT_EQ(g.Kind, GroupKind::Request) << c.name;
     }
+}
+
+// Activations come last: a step holding a character that is no hex digit ends the pass there.
+TEST_F(LoadingPassTest, AStepWithACharacterThatIsNoHexDigitEndsThePass) {
+    EXPECT_FALSE(Load("[NACTIVATION]\nN=1\n[ACTIVATION_1]\nD=A\nR1=31\nA1_1=71\nR2=32\nA2_1=71\nA2_2=7.\n"));
+    EXPECT_EQ(host.Boxes, std::vector<std::string>{LoadFailure("[ACTIVATION_1] A2_2 holds '.', which is not a hex digit!")});
+    ASSERT_NE(store.RequestIndex("31", 1), nullptr); // the step before it stays
+    EXPECT_EQ(store.RequestIndex("32", 1), nullptr);
+}
+
+// A file written by hand may hold blanks between the bytes: they are taken out, as the editors
+// show them, and what is registered is the bytes alone.
+TEST_F(LoadingPassTest, BlanksBetweenBytesAreTakenOut) {
+    ASSERT_TRUE(Load("[NREQUEST]\nN=1\n[REQUEST1]\nR=22 F1 90\n[ANSWER1]\nA=62 f1 90 41\n"
+                     "[ERROR_10]\nR=19 02\nA_1=59 02\n[NACTIVATION]\nN=1\n[ACTIVATION_1]\nR1=31 01\nA1_1=71 01\n"));
+    EXPECT_EQ(host.Boxes, std::vector<std::string>{});
+    const TAnsReqItem* entry = store.RequestIndex("22f190", 1);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Answers[0].PlainText, "62f19041");
+    ASSERT_NE(store.RequestIndex("1902", 1), nullptr);
+    ASSERT_NE(store.RequestIndex("3101", 1), nullptr);
+    EXPECT_EQ(view.Tree.back().RequestNode, "22 f1 90");
 }
 
 TEST_F(LoadingPassTest, AFullRequestTableEndsThePassWithTheEnginesMessage) {

@@ -603,3 +603,46 @@ TEST_F(RequestTreeEditorTest, AnAnswerTypedPastTheEnginesRoomShowsOneBoxOrGrowsT
     EXPECT_EQ(editor.EditorText(), typed);
     EXPECT_EQ(StoredAnswers("2101"), TStringList{StripBlanks(typed)});
 }
+
+// Under the protocol's rules, with an engine or without one (after Reset): an answer typed past
+// what the protocol carries is refused with one box for the edit and put back to what the engine
+// holds; a group's write and a drop refuse what the next load would refuse, and nothing of it
+// reaches the file; a caption with a line break is not taken.
+TEST_F(RequestTreeEditorTest, WhatTheProtocolCannotCarryIsPutBackAndNeverWritten) {
+    ProtocolChoice canStandard;
+    canStandard.Mode = canStandard.UnknownRule = canStandard.RxSelector = canStandard.PackPair = canStandard.TxSelector = 1;
+    host.RulesInForce = MessageRules(canStandard, TCodecContext{});
+    store.AllowGrowth(TStoreGrowth{});
+    std::string longest = "61 01";
+    for (int k = 2; k < 255; ++k) longest += " 7f";
+    for (bool withEngine : {true, false}) {
+        SCOPED_TRACE(withEngine ? "with the engine" : "after Reset");
+        host.HasEngine = withEngine;
+        editor.Select({Status, 1});
+        editor.EditAnswer(longest);
+        EXPECT_EQ(editor.EditorText(), longest);
+        for (const char* more : {" 0", " 00", " 01"}) editor.EditAnswer(longest + more);
+        EXPECT_EQ(editor.EditorText(), longest);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Message: Error editing request! Overlong Answer: 256 bytes, but "
+                                                    "CAN_Standard carries at most 255 bytes!"});
+        editor.Flush();
+        EXPECT_EQ(FileChanges(), std::vector<std::string>{"ANSWER2/A=" + StripBlanks(longest)});
+        EXPECT_EQ(StoredAnswers("2101"), TStringList{StripBlanks(withEngine ? longest : "610102")});
+        editor.Select({Status, 1});
+        editor.EditAnswer("61 01 02");
+        editor.Flush();
+        before = KeysOf(file);
+        engine.Calls.clear();
+    }
+
+    // A drop of what the protocol cannot carry is refused; the row stays in the list.
+    const std::vector<std::string> taken =
+        editor.Drop({{1, "22 f1 99", {longest + " 00"}}, {2, "22 f1 98", {"62 f1 98"}}});
+    EXPECT_EQ(taken, std::vector<std::string>{"22f198"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Message: Error editing request! Overlong Answer: 256 bytes, but "
+                                                "CAN_Standard carries at most 255 bytes!"});
+
+    // A caption with a line break.
+    EXPECT_EQ(editor.Rename(Status, "two\nlines"), "Request 2101");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{std::string("Message: ") + EditRequestFailure + LineBreakRefusal});
+}

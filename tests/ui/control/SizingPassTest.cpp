@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "HexText.h"
 #include "IniFile.h"
 #include "SizingPass.h"
 
@@ -261,6 +262,52 @@ TEST(SizingPassTest, SizesBeyondAMessageNameTheirKey) {
     }
     // A negative header adds no room and is no failure (files with one load today).
     EXPECT_EQ(Measure("[PROTOCOL]\nLen_Header_Rx=-1\nLen_Header_Tx=text\n").MaxReqLen, 0);
+}
+
+// Under a protocol the bound is what it carries: CAN_Standard's first frame announces the one
+// length byte of pack pair 1. The message names the section, the key, the length and the bound.
+TEST(SizingPassTest, MessagesLongerThanTheProtocolCarriesNameTheirKey) {
+    ProtocolChoice canStandard;
+    canStandard.Mode = 1;
+    canStandard.UnknownRule = 1;
+    canStandard.RxSelector = 1;
+    canStandard.PackPair = 1;
+    canStandard.TxSelector = 1;
+    const MessageRules rules(canStandard, TCodecContext{});
+    const std::string longest(2 * 255, 'a');
+    const std::string oneMore = longest + "aa";
+    struct Case {
+        std::string text;
+        std::string message; // empty: measured
+    } cases[] = {
+        {"[NREQUEST]\nN=1\n[REQUEST1]\nR=21\n[ANSWER1]\nA=" + longest + "\n", ""},
+        {"[NREQUEST]\nN=1\n[REQUEST1]\nR=21\n[ANSWER1]\nA=" + oneMore + "\n",
+         "[ANSWER1] A is out of range: 256 bytes, but CAN_Standard carries at most 255 bytes!"},
+        {"[NREQUEST]\nN=1\n[REQUEST1]\nR=" + oneMore + "\n[ANSWER1]\nA=61\n",
+         "[REQUEST1] R is out of range: 256 bytes, but CAN_Standard carries at most 255 bytes!"},
+        {"[ERROR_10]\nR=18\nA_1=58\n[ERROR_1N]\nA_1=" + oneMore + "\n",
+         "[ERROR_1N] A_1 is out of range: 256 bytes, but CAN_Standard carries at most 255 bytes!"},
+        {"[NACTIVATION]\nN=1\n[ACTIVATION_1]\nR1=31\nA1_1=" + oneMore + "\n",
+         "[ACTIVATION_1] A1_1 is out of range: 256 bytes, but CAN_Standard carries at most 255 bytes!"},
+        // Blanks between bytes do not count.
+        {"[TESTER_PRESENT]\nR=3e 00\nA=" + DividePacket(longest) + "\n", ""},
+    };
+    for (const Case& c : cases) {
+        TMemIniFile file;
+        file.SetText(c.text);
+        TStoreLimits counts;
+        if (c.message.empty()) {
+            EXPECT_EQ(AnalizeSimulIni(file, counts, rules), "");
+            EXPECT_EQ(counts.MaxAnsLen, 2 * 255);
+            continue;
+        }
+        try {
+            AnalizeSimulIni(file, counts, rules);
+            ADD_FAILURE() << c.message << ": no failure";
+        } catch (const SimulationOutOfRange& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
 }
 
 TEST(SizingPassTest, TablesBeyondTheStoresRoomAreRefused) {
