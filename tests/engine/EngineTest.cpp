@@ -213,6 +213,28 @@ TEST_F(EngineTest, EveryRxSelectorHasItsDefaultPackPair) {
     }
 }
 
+// The engine's store holds every registration to its protocol's rules, and an automatic answer is
+// no longer than the protocol carries, whatever length the window asks for (CAN_Standard: 255).
+TEST_F(EngineTest, TheStoreAndTheAutomaticAnswersKeepToWhatTheProtocolCarries) {
+    TKRIXCommunicationThread& e = Make();
+    e.Limits.MaxAnsLen = 2 * 300;
+    e.Resume();
+    ASSERT_TRUE(WaitUntil([&] { return e.StoresReady(); }));
+    EXPECT_TRUE(e.Store().AddRequest("22f1a0", {"62" + std::string(2 * 254, 'a')}, "longest", -1, RequestType::PSI));
+    EXPECT_EQ(MessageOf([&] { e.Store().AddRequest("22f1a1", {"62" + std::string(2 * 255, 'a')}, "d", -1, RequestType::PSI); }),
+              "AddRequest (D=d,R=22f1a1):\nOverlong Answer: 256 bytes, but CAN_Standard carries at most 255 bytes!");
+    EXPECT_EQ(MessageOf([&] { e.Store().AddRequest("22f1a2", {"50zz"}, "d", -1, RequestType::PSI); }),
+              "AddRequest (D=d,R=22f1a2):\nInvalid answer value! 'z' is not a hex digit!");
+
+    e.AutoAnswer = 1;
+    e.DefaultLength = 256; // the window's largest
+    std::int32_t length = 8;
+    const std::unique_ptr<TBaseItem> item = e.UnknownRequestFunction(&length, "0322f199");
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->AnswerCount, 1);
+    EXPECT_EQ(item->Answers[0].PlainText.size(), 2u * 255);
+}
+
 TEST_F(EngineTest, CommandsWithoutTheThread) {
     Make();
     EXPECT_EQ(engine->Simulator_System(), 77);

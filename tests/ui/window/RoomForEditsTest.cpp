@@ -2,6 +2,8 @@
 // the real engine against the fake link library: an activation of five steps and a second one
 // made on the activations page of a simulation without activations, and a 40-byte answer typed
 // on the PSI page. No box; the engine answers each at once, and again after Save and a reload.
+// And edits beyond what the example's protocol carries: one box each, the editor back to what the
+// engine holds, and Save writes a file that loads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,4 +140,55 @@ TEST_F(RoomForEditsTest, EditsBeyondTheLoadsRoomGoThroughAndSurviveSaveAndReload
     StartRunning();
     EveryEditIsAnswered(longAnswer);
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
+// The example's protocol (CAN_Standard) carries 255 bytes a message. With an answer of 250 bytes,
+// 20 more typed on the PSI page and in an activation's answer editor: one box each for the edit,
+// the editors back to what the engine holds (255 bytes: the five bytes that fit went in), and the
+// saved file loads again with the engine answering what it held.
+TEST_F(RoomForEditsTest, EditsBeyondWhatTheProtocolCarriesArePutBackAndSaveWritesAFileThatLoads) {
+    std::string text = ReadBytes(Example());
+    const std::string longAnswer = "62f1a0" + std::string(2 * 247, 'a'); // 250 bytes
+    text.replace(text.find("N=4"), 3, "N=5");
+    text += "\r\n[REQUEST5]\r\nR=22f1a0\r\nD=Long record\r\n\r\n[ANSWER5]\r\nA=" + longAnswer + "\r\n";
+    WriteBytes(Example(), text);
+    LoadExample();
+    const std::string refusal = "Message: Error editing request! Overlong Answer: 256 bytes, but CAN_Standard carries "
+                                "at most 255 bytes!";
+    std::string twenty;
+    for (int k = 0; k < 20; ++k) twenty += "b" + std::to_string(k % 10);
+    const std::string taken = longAnswer + twenty.substr(0, 2 * 5); // what fits: five more bytes
+
+    ShowPage(FormPage::PSI);
+    auto& tree = *Control<QTreeWidget>(*window, "twPSI");
+    auto& editor = *Control<HexLineEdit>(*window, "txtPSIDataEditor");
+    tree.setCurrentItem(tree.topLevelItem(3 + 4)->child(1)); // REQUEST5's answer
+    Focus(tree);
+    QTest::keyClick(&tree, Qt::Key_Return);
+    ASSERT_TRUE(ProcessUntil([&] { return editor.hasFocus(); }));
+    QTest::keyClick(&editor, Qt::Key_Insert); // insert mode: the digits go in at the end
+    TypeAtEnd(editor, twenty.c_str());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{refusal});
+    std::string shown = editor.text().toStdString();
+    shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
+    EXPECT_EQ(shown, taken);
+    EXPECT_EQ(EngineAnswers("22f1a0"), TStringList{taken});
+
+    // An activation's answer: the same bound, the same one box.
+    ShowPage(FormPage::Activations);
+    NewActivation("Long", "3001", "7001");
+    auto& answerEditor = *Control<HexLineEdit>(*window, "txtActivationAnsEditor");
+    TypeAtEnd(answerEditor, (std::string(2 * 254, 'c')).c_str()); // 7001 and 254 bytes more: 256
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Message: udActivationChanging error: Overlong Answer: 256 bytes, "
+                                                "but CAN_Standard carries at most 255 bytes!"});
+    shown = answerEditor.text().toStdString();
+    shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
+    EXPECT_EQ(shown, "7001" + std::string(2 * 253, 'c'));
+
+    // Saved and loaded again: no box, and the engine answers what it held.
+    Action("mSaveIni")->trigger();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    LoadExample();
+    EXPECT_EQ(EngineAnswers("22f1a0"), TStringList{taken});
+    EXPECT_EQ(EngineAnswers("3001"), TStringList{"7001" + std::string(2 * 253, 'c')});
 }
