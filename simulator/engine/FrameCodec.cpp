@@ -41,15 +41,7 @@ std::string FormatFrame(const TCodecContext& context, const TFrameStructure& s, 
     std::string out;
     out.reserve(text.size() + kFrameOverheadChars);
 
-    const std::string_view layout(s.Layout, strnlen(s.Layout, sizeof s.Layout));
-    std::size_t begin = 0;
-    while (begin <= layout.size()) {
-        std::size_t end = layout.find(';', begin);
-        if (end == std::string_view::npos) end = layout.size();
-        const std::string_view token = layout.substr(begin, end - begin);
-        begin = end + 1;
-        if (token.empty()) continue;
-
+    ForEachLayoutToken(s, [&](std::string_view token) {
         if (token == "FMT") {
             RequireWidth(s.FmtBytes);
             std::uint32_t value = context.Fmt_Tx;
@@ -88,7 +80,7 @@ std::string FormatFrame(const TCodecContext& context, const TFrameStructure& s, 
         } else {
             throw Exception("Invalid Frame Sructure!");
         }
-    }
+    });
     return out;
 }
 

@@ -14,7 +14,9 @@
 #include "ProtocolStructure.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 // "CheckSumComposer_<n>" of the checksum library: count of hex characters, then the text from the
 // checksum start on. It only reads the text.
@@ -43,6 +45,20 @@ inline constexpr std::int32_t kFrameOverheadChars = 40;
 // digits as the value needs. A value needing more digits than the width is written in full, and
 // an odd digit count gets one more leading zero, so a field is always whole bytes.
 std::string HexField(std::uint32_t value, std::int32_t widthBytes);
+
+// Calls visit(token) with each field of the structure's layout in order ("FMT", "SRC", ...; the
+// empty pieces between two separators are passed over).
+template <typename Visit> void ForEachLayoutToken(const TFrameStructure& s, Visit&& visit) {
+    const std::string_view layout(s.Layout, strnlen(s.Layout, sizeof s.Layout));
+    std::size_t begin = 0;
+    while (begin <= layout.size()) {
+        std::size_t end = layout.find(';', begin);
+        if (end == std::string_view::npos) end = layout.size();
+        const std::string_view token = layout.substr(begin, end - begin);
+        begin = end + 1;
+        if (!token.empty()) visit(token);
+    }
+}
 
 using TCodecRoutine = std::string (*)(const TCodecContext& context, const std::string& text,
                                       std::uint8_t selector);

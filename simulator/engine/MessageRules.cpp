@@ -115,14 +115,8 @@ MessageRules::Carriage MessageRules::FrameCarriage(Direction d) const {
         pair5 || d == Direction::Request ? codec_.Protocol.RxStructure : codec_.Protocol.TxStructure;
     // FrameLength = bytes + offset, as the frame formatter computes it.
     const std::int64_t offset = static_cast<std::int64_t>(codec_.Len_Header_Rx) - s.LenSub + s.LenAdd;
-    const std::string_view layout(s.Layout, strnlen(s.Layout, sizeof s.Layout));
     std::int64_t pos = 0;
-    std::size_t begin = 0;
-    while (begin <= layout.size()) {
-        std::size_t end = layout.find(';', begin);
-        if (end == std::string_view::npos) end = layout.size();
-        const std::string_view token = layout.substr(begin, end - begin);
-        begin = end + 1;
+    ForEachLayoutToken(s, [&](std::string_view token) {
         std::int64_t longest = Unbounded;
         std::int32_t width = 0; // as the formatter counts positions
         if (token == "FMT") {
@@ -139,12 +133,12 @@ MessageRules::Carriage MessageRules::FrameCarriage(Direction d) const {
         } else if (token == "CHS") {
             width = s.ChsBytes;
         } else {
-            continue; // SID and DATA are the text itself
+            return; // SID and DATA are the text itself
         }
         if (longest != Unbounded) c.PackLongest = std::min(c.PackLongest, longest - offset);
         c.Overhead += Width(width);
         pos += width;
-    }
+    });
     return c;
 }
 

@@ -21,6 +21,23 @@ const isotp::Params* IsoTpUnit(int selector) noexcept {
     }
 }
 
+// The units' names by selector: where the two selectors of a unit differ, each table says so.
+struct UnitName {
+    int Selector;
+    const char* Name;
+};
+constexpr UnitName CommonNames[] = {{1, "CAN_Standard"}, {2, "CAN_PSA"}, {6, "CAN_VAG"},       {9, "CAN_Volvo"},
+                                    {10, "CAN_Thesis"},  {-1, "CAN_Thesis"}, {11, "CAN_Mercedes"}, {12, "CAN_UD1"},
+                                    {13, "CAN_UD2"}};
+constexpr UnitName TxNames[] = {{3, "CAN_Opel"}, {7, "KL_VAG"}, {8, "KL_KW2000"}};
+constexpr UnitName RxNames[] = {{4, "CAN_Opel"}, {7, "KL_VAG"}, {3, "KL_KW2000"}, {8, "KL_KW2000"}};
+
+template <std::size_t N> const char* NameIn(const UnitName (&names)[N], int selector) {
+    for (const UnitName& n : names)
+        if (n.Selector == selector) return n.Name;
+    return nullptr;
+}
+
 } // namespace
 
 int TxWireCapacity(int tx, std::uint8_t firstByte, std::uint8_t itemType) noexcept {
@@ -49,38 +66,13 @@ int RxWireCapacity(int rx, std::uint8_t firstByte) noexcept {
 }
 
 const char* TxUnitName(int tx) noexcept {
-    switch (tx) {
-    case 1: return "CAN_Standard";
-    case 2: return "CAN_PSA";
-    case 3: return "CAN_Opel";
-    case 6: return "CAN_VAG";
-    case 7: return "KL_VAG";
-    case 8: return "KL_KW2000";
-    case 9: return "CAN_Volvo";
-    case 10:
-    case -1: return "CAN_Thesis";
-    case 11: return "CAN_Mercedes";
-    case 12: return "CAN_UD1";
-    case 13: return "CAN_UD2";
-    default: return "";
-    }
+    const char* name = NameIn(TxNames, tx);
+    if (name == nullptr) name = NameIn(CommonNames, tx);
+    return name != nullptr ? name : "";
 }
 
 const char* RxUnitName(int rx) noexcept {
-    switch (rx) {
-    case 1: return "CAN_Standard";
-    case 2: return "CAN_PSA";
-    case 3:
-    case 8: return "KL_KW2000";
-    case 4: return "CAN_Opel";
-    case 6: return "CAN_VAG";
-    case 7: return "KL_VAG";
-    case 9: return "CAN_Volvo";
-    case 10:
-    case -1: return "CAN_Thesis";
-    case 11: return "CAN_Mercedes";
-    case 12: return "CAN_UD1";
-    case 13: return "CAN_UD2";
-    default: return "";
-    }
+    const char* name = NameIn(RxNames, rx);
+    if (name == nullptr) name = NameIn(CommonNames, rx);
+    return name != nullptr ? name : "";
 }

@@ -45,17 +45,9 @@ constexpr std::int32_t MostActivations = 3;
 constexpr std::int32_t MostSteps = 3;
 constexpr std::int32_t MostDescription = 20;
 
-TStoreLimits StartLimits() {
-    TStoreLimits l;
-    l.MaxReqLen = 4;
-    l.MaxAnsLen = 4;
-    l.MaxDescrLen = 4;
-    l.MultiAnswerNum = 1;
-    l.MaxReqCount = 2;
-    l.ActMaxCount = 1;
-    l.ActAnsMaxCount = 1;
-    return l;
-}
+// Room for little at the start: nearly every edit that goes in grows the tables.
+constexpr TStoreLimits StartLimits{.MaxReqLen = 4, .MaxAnsLen = 4, .MaxDescrLen = 4, .MultiAnswerNum = 1,
+                                   .MaxReqCount = 2, .ActMaxCount = 1, .ActAnsMaxCount = 1};
 
 TStoreGrowth Growth() {
     TStoreGrowth g;
@@ -172,7 +164,7 @@ protected:
     void SetUp() override {
         PackPairTest::SetUp();
         Select(2); // the wire text is the plain text
-        store.CreateStructures(StartLimits());
+        store.CreateStructures(StartLimits);
         store.SetRules(&rules);
         store.AllowGrowth(Growth());
     }
