@@ -526,7 +526,7 @@ TEST_F(ActivationEditorTest, RowsWithoutARequestAreNeitherWrittenNorRegistered) 
 // character that is no hex digit (a paste), is refused with one box for the edit and put back to
 // what the engine holds; neither the engine nor the file ever holds it, and the saved file loads.
 TEST_F(ActivationEditorTest, AnAnswerTheProtocolCannotCarryIsPutBackAndNeverSaved) {
-    rules = CanStandardRules();
+    rules = SharedCanStandardRules();
     TStoreLimits limits = RoomyLimits();
     limits.MaxAnsLen = 2 * 300;
     Prepare(limits);

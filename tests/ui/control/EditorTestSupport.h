@@ -12,6 +12,7 @@
 #include "IniFile.h"
 #include "LoadingPass.h"
 #include "MessageRules.h"
+#include "ProtocolRules.h"
 #include "SimulationEdits.h"
 #include "SimulationView.h"
 #include "StoreOperations.h"
@@ -29,15 +30,8 @@ protected:
         ASSERT_EQ(host.Boxes, std::vector<std::string>{});
     }
 
-    // The rules of CAN_Standard: a message of at most 255 bytes.
-    static std::shared_ptr<const MessageRules> CanStandardRules() {
-        ProtocolChoice protocol;
-        protocol.Mode = 1;
-        protocol.UnknownRule = 1;
-        protocol.RxSelector = 1;
-        protocol.PackPair = 1;
-        protocol.TxSelector = 1;
-        return std::make_shared<const MessageRules>(protocol, TCodecContext{});
+    static std::shared_ptr<const MessageRules> SharedCanStandardRules() {
+        return std::make_shared<const MessageRules>(CanStandardRules());
     }
     // A message of n bytes in the display form.
     static std::string Bytes(int n, const char* pair = "aa") {

@@ -244,7 +244,7 @@ TEST_F(ErrorRequestsTest, AColumnWithoutAnAnswerIsNeverApplied) {
 // that is no hex digit, goes back to what it held (one box for the edit); the engine keeps the
 // column it answers with, and what the rules refuse is never written to the file.
 TEST_F(ErrorRequestsTest, ACellTheProtocolCannotCarryIsPutBackAndNeverStored) {
-    rules = CanStandardRules();
+    rules = SharedCanStandardRules();
     store.AllowGrowth(TStoreGrowth{}); // as the window allows it after a load
     editor = std::make_unique<ErrorRequestsEditor>(file, Edits(), rules, view, Rows, IntraFrameDefault, Recorder());
     editor->ShowTab(0);

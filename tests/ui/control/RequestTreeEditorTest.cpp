@@ -16,6 +16,7 @@
 #include "IniDocument.h"
 #include "IniFile.h"
 #include "LoadingPass.h"
+#include "ProtocolRules.h"
 #include "RequestTreeEditor.h"
 #include "StoreOperations.h"
 
@@ -609,9 +610,7 @@ TEST_F(RequestTreeEditorTest, AnAnswerTypedPastTheEnginesRoomShowsOneBoxOrGrowsT
 // holds; a group's write and a drop refuse what the next load would refuse, and nothing of it
 // reaches the file; a caption with a line break is not taken.
 TEST_F(RequestTreeEditorTest, WhatTheProtocolCannotCarryIsPutBackAndNeverWritten) {
-    ProtocolChoice canStandard;
-    canStandard.Mode = canStandard.UnknownRule = canStandard.RxSelector = canStandard.PackPair = canStandard.TxSelector = 1;
-    host.RulesInForce = MessageRules(canStandard, TCodecContext{});
+    host.RulesInForce = CanStandardRules();
     store.AllowGrowth(TStoreGrowth{});
     std::string longest = "61 01";
     for (int k = 2; k < 255; ++k) longest += " 7f";

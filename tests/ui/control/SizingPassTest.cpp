@@ -7,6 +7,7 @@
 
 #include "HexText.h"
 #include "IniFile.h"
+#include "ProtocolRules.h"
 #include "SizingPass.h"
 
 namespace {
@@ -267,13 +268,7 @@ TEST(SizingPassTest, SizesBeyondAMessageNameTheirKey) {
 // Under a protocol the bound is what it carries: CAN_Standard's first frame announces the one
 // length byte of pack pair 1. The message names the section, the key, the length and the bound.
 TEST(SizingPassTest, MessagesLongerThanTheProtocolCarriesNameTheirKey) {
-    ProtocolChoice canStandard;
-    canStandard.Mode = 1;
-    canStandard.UnknownRule = 1;
-    canStandard.RxSelector = 1;
-    canStandard.PackPair = 1;
-    canStandard.TxSelector = 1;
-    const MessageRules rules(canStandard, TCodecContext{});
+    const MessageRules rules = CanStandardRules();
     const std::string longest(2 * 255, 'a');
     const std::string oneMore = longest + "aa";
     struct Case {
