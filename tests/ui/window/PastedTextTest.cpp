@@ -1,11 +1,13 @@
 // Text pasted or dropped into the real window's fields with the real engine behind them: the four
 // hex editors take digits as typed and refuse anything else with one beep, so neither the file
-// nor the engine ever sees a word or a line break; the name and description fields refuse a line
-// break with one box and keep their text, so Save has no edit to drop.
+// nor the engine ever sees a word or a line break, while rows of unknown requests dropped on them
+// still reach the page; the name and description fields refuse a line break with one box and
+// keep their text, so Save has no edit to drop.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -255,4 +257,16 @@ TEST_F(PastedTextTest, TheOtherHexEditorsRefuseWordsAndLinesAndTakeDigitsAsTyped
     EXPECT_NE(saved.find("R1=3001a0b1\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("A1_1=7001a0b1\r\n"), std::string::npos) << saved;
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
+TEST_F(PastedTextTest, ARowOfUnknownRequestsDroppedOnAHexEditorStillGoesToThePageUnderIt) {
+    ShowPage(FormPage::Errors);
+    ASSERT_EQ(Control<QTabBar>(*window, "tcErrors")->count(), 2);
+    window->UnknownRequests().AddReported("1803ff00", {"58010456e0"});
+    HexLineEdit& editor = Hex("txtErrorAnswersEditor");
+    DropOn(editor, 0);
+    ASSERT_TRUE(ProcessUntil([&] { return Control<QTabBar>(*window, "tcErrors")->count() == 3; }));
+    EXPECT_EQ(Line("txtErrorRequest").text(), "18 03 ff 00");
+    EXPECT_EQ(editor.Beeps(), 0);
+    EXPECT_EQ(EngineAnswers("1803ff00"), TStringList{"58010456e0"});
 }
