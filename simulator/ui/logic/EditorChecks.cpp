@@ -2,6 +2,8 @@
 
 #include "HexText.h"
 
+#include <algorithm>
+
 bool WholeBytes(const std::string& text) { return StripBlanks(text).size() % 2 == 0; }
 
 TStringList AnswersUpToFirstEmpty(const TStringList& answers) {
@@ -21,3 +23,11 @@ std::string DisplayFormOf(const std::string& text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return shown;
 }
+
+bool IsLineBreak(char32_t c) { return c == U'\n' || c == U'\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+bool HoldsLineBreak(std::u16string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t c) { return IsLineBreak(c); });
+}
+
+bool HoldsLineBreak(std::string_view fileText) { return fileText.find_first_of("\r\n") != std::string_view::npos; }

@@ -43,6 +43,10 @@ std::string FormHexPairs(const std::string& text) {
     return formed;
 }
 
+bool PastesAsKeys(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == Blank || HexDigitOf(c) != 0; });
+}
+
 HexKeyMachine::HexKeyMachine(HexEditorState state) { SetState(std::move(state)); }
 
 void HexKeyMachine::SetState(HexEditorState state) {
@@ -156,4 +160,27 @@ HexKeyOutcome HexKeyMachine::KeyUp(HexKey key) {
     s.Caret = std::min(caret, Size(s.Text));
     s.SelLength = 0;
     return {.TextChanged = changed};
+}
+
+HexKeyOutcome HexKeyMachine::Paste(std::string_view text, bool overwrite) {
+    if (!PastesAsKeys(text)) return {.Beep = true};
+    const HexEditorState before = state_;
+    for (char c : text) {
+        if (c == Blank) continue;
+        HexEditorState& s = state_;
+        // The digit an overwrite replaces (behind a blank at the caret), if it replaces one.
+        int written = -1;
+        if (overwrite && s.Caret < Size(s.Text)) {
+            written = s.Text[static_cast<std::size_t>(s.Caret)] == Blank ? s.Caret + 1 : s.Caret;
+            if (written >= Size(s.Text)) written = -1;
+        }
+        if (KeyDown({HexKey::Digit, c}, overwrite).Beep) {
+            state_ = before;
+            return {.Beep = true};
+        }
+        // The overwrite went back to the start of the byte it completed: the text goes on behind it.
+        if (written >= 0 && s.Caret <= written) s.Caret = written + 1;
+        KeyUp(HexKey::Digit);
+    }
+    return {.TextChanged = state_.Text != before.Text};
 }

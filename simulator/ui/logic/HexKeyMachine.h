@@ -21,9 +21,13 @@
 //     moves one on.
 // The mode (overwrite or insert) is the window's and is given with each key.
 //
+// Text that arrives in one piece (a paste, a drop, an input method's commit) goes in as the keys
+// of its digits would, or not at all: Paste.
+//
 // A thin widget drives it: it loads the editor's state before a key (SetState), hands the key on,
 // and puts State() back, beeping when the outcome says so.
 #include <string>
+#include <string_view>
 
 enum class HexKey {
     Digit,     // 0-9 and a-f; A-F count as a-f (HexKeyPress::Digit holds the lower-case digit)
@@ -62,6 +66,11 @@ char HexDigitOf(char c);
 // "01 02 0".
 std::string FormHexPairs(const std::string& text);
 
+// Whether a text arriving in one piece can go in as keys: hex digits of either case, with blanks
+// between them as the display form has them. Anything else (a letter past f, a line break, a tab,
+// a character outside ASCII) refuses the whole text, so nothing but digits reaches the editor.
+bool PastesAsKeys(std::string_view text);
+
 class HexKeyMachine {
 public:
     HexKeyMachine() = default;
@@ -74,6 +83,14 @@ public:
 
     HexKeyOutcome KeyDown(HexKeyPress key, bool overwrite);
     HexKeyOutcome KeyUp(HexKey key);
+
+    // A text arriving in one piece: its digits are typed one after the other, each a key press
+    // and release, its blanks skipped. In overwrite mode a byte the text completes is passed
+    // before the next digit, as the Right key would pass it, so the text overwrites byte after
+    // byte instead of folding into one; the caret ends behind the last digit written. Refused
+    // whole, with one beep and the state as it was: a text PastesAsKeys refuses, or one that a
+    // digit beyond the length limit cuts short. A text without digits changes nothing.
+    HexKeyOutcome Paste(std::string_view text, bool overwrite);
 
 private:
     HexKeyOutcome Overwrite(char digit);

@@ -1,9 +1,10 @@
 // The hex editors' key logic without a widget: the table of key cases, each key a press and a
-// release as an editor hands them on.
+// release as an editor hands them on, and the table of texts arriving in one piece.
 #include <gtest/gtest.h>
 
 #include "HexKeyCases.h"
 #include "HexKeyMachine.h"
+#include "HexPasteCases.h"
 
 #include <vector>
 
@@ -26,6 +27,7 @@ std::vector<HexKeyPress> PressesOf(const std::string& token) {
 }
 
 class HexKeyMachineCases : public ::testing::TestWithParam<HexKeyCase> {};
+class HexPasteMachineCases : public ::testing::TestWithParam<HexPasteCase> {};
 
 } // namespace
 
@@ -46,6 +48,23 @@ TEST_P(HexKeyMachineCases, KeysGiveTheTextAndCaret) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HexKeyMachineCases, ::testing::ValuesIn(HexKeyCases),
                          [](const ::testing::TestParamInfo<HexKeyCase>& info) { return std::string(info.param.Name); });
+
+TEST_P(HexPasteMachineCases, ATextGoesInAsItsDigitsTypedOrNotAtAll) {
+    const HexPasteCase& c = GetParam();
+    const HexEditorState before{c.Text, c.Caret, c.SelLength, c.MaxLength};
+    HexKeyMachine machine(before);
+    const HexKeyOutcome outcome = machine.Paste(c.Pasted, c.Overwrite);
+    EXPECT_EQ(machine.State().Text, c.ExpectText);
+    EXPECT_EQ(machine.State().Caret, c.ExpectCaret);
+    EXPECT_EQ(outcome.Beep ? 1 : 0, c.ExpectBeeps);
+    EXPECT_EQ(outcome.TextChanged, std::string(c.ExpectText) != c.Text);
+    // Refused: the editor as it was, its selection too.
+    if (outcome.Beep) EXPECT_EQ(machine.State(), before);
+    else EXPECT_EQ(machine.State().SelLength, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HexPasteMachineCases, ::testing::ValuesIn(HexPasteCases),
+                         [](const ::testing::TestParamInfo<HexPasteCase>& info) { return std::string(info.param.Name); });
 
 TEST(HexKeyMachine, TheOutcomeSaysWhetherTheTextChanged) {
     HexKeyMachine machine({"12 34", 0, 0, 0});

@@ -1,8 +1,12 @@
-// The Qt hex editor over the shared key logic: the same table of key cases as the logic's own
-// test, clicked with QTest on the editor, and what the editor adds: its owner's keys first, the
-// signals of a key's edit and release, and nothing but keys getting in.
+// The Qt hex editor over the shared key logic: the same tables of key cases and of texts arriving
+// in one piece as the logic's own test, clicked and pasted with QTest on the editor, and what the
+// editor adds: its owner's keys first, the signals of a key's edit and release, and every way a
+// text gets in (Ctrl+V, Shift+Insert, the primary selection, a drop, an input method) going
+// through the key logic.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -14,6 +18,7 @@
 
 #include "HexKeyCases.h"
 #include "HexLineEdit.h"
+#include "HexPasteCases.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -50,6 +55,30 @@ protected:
     void SetUp() override { WindowApplication(); }
 };
 
+// How a text reaches the editor in one piece.
+enum class Route { CtrlV, ShiftInsert, Drop };
+
+class HexLineEditPasteCases : public ::testing::TestWithParam<std::tuple<HexPasteCase, Route>> {
+protected:
+    void SetUp() override { WindowApplication(); }
+};
+
+// A drop of mime text at the point over the character position p of the editor.
+bool DropText(HexLineEdit& edit, const QString& text, int p) {
+    QPoint at(0, edit.height() / 2);
+    while (at.x() < edit.width() && edit.cursorPositionAt(at) < p) at.rx() += 1;
+    EXPECT_EQ(edit.cursorPositionAt(at), p);
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&edit, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&edit, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    return drop.dropAction() != Qt::IgnoreAction;
+}
+
 } // namespace
 
 TEST_P(HexLineEditCases, KeyClicksGiveTheTextAndCaret) {
@@ -78,6 +107,74 @@ TEST_P(HexLineEditCases, KeyClicksGiveTheTextAndCaret) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HexLineEditCases, ::testing::ValuesIn(HexKeyCases),
                          [](const ::testing::TestParamInfo<HexKeyCase>& info) { return std::string(info.param.Name); });
+
+TEST_P(HexLineEditPasteCases, ATextGoesInAsItsDigitsTypedOrNotAtAll) {
+    const auto& [c, route] = GetParam();
+    const bool overwrite = c.Overwrite;
+    HexLineEdit edit([&] { return overwrite; });
+    std::vector<QString> edits;
+    std::vector<int> released;
+    QObject::connect(&edit, &HexLineEdit::hexEdited, [&](const QString& text) { edits.push_back(text); });
+    QObject::connect(&edit, &HexLineEdit::keyReleased, [&](int key) { released.push_back(key); });
+    edit.setText(QString::fromLatin1(c.Text));
+    edit.SetLengthLimit(c.MaxLength);
+    const QString pasted = QString::fromUtf8(c.Pasted);
+    switch (route) {
+    case Route::CtrlV:
+    case Route::ShiftInsert:
+        if (c.SelLength > 0) edit.setSelection(c.Caret, c.SelLength);
+        else edit.setCursorPosition(c.Caret);
+        QGuiApplication::clipboard()->setText(pasted);
+        if (route == Route::CtrlV) QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        else QTest::keyClick(&edit, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case Route::Drop:
+        // A drop goes in where it is let go.
+        edit.setCursorPosition(c.Caret == 0 ? static_cast<int>(std::string(c.Text).size()) : 0);
+        EXPECT_EQ(DropText(edit, pasted, c.Caret), c.ExpectBeeps == 0);
+        if (c.ExpectBeeps > 0) {
+            // Refused: the caret stays where it was, not where the drop was let go.
+            EXPECT_EQ(edit.text().toStdString(), c.Text);
+            EXPECT_EQ(edit.Beeps(), 1);
+            EXPECT_TRUE(edits.empty());
+            return;
+        }
+        break;
+    }
+    EXPECT_EQ(edit.text().toStdString(), c.ExpectText);
+    EXPECT_EQ(edit.Caret(), c.ExpectCaret);
+    EXPECT_FALSE(edit.hasSelectedText()); // the key's release, as every key's, leaves none
+    EXPECT_EQ(edit.Beeps(), c.ExpectBeeps);
+    // The owner hears one edit with the new text, and a release as after keys (a drop without
+    // digits typed nothing, so nothing is released).
+    if (c.ExpectText != std::string(c.Text)) EXPECT_EQ(edits, std::vector<QString>{edit.text()});
+    else EXPECT_TRUE(edits.empty());
+    const bool digits = std::string(c.Pasted).find_first_not_of(' ') != std::string::npos;
+    if (route != Route::Drop) EXPECT_FALSE(released.empty());
+    else if (digits) EXPECT_EQ(released, std::vector<int>{Qt::Key_Paste});
+    else EXPECT_TRUE(released.empty());
+}
+
+std::string PasteCaseName(const ::testing::TestParamInfo<std::tuple<HexPasteCase, Route>>& info) {
+    static const char* const routes[] = {"CtrlV", "ShiftInsert", "Drop"};
+    return std::string(std::get<0>(info.param).Name) + "_" + routes[static_cast<int>(std::get<1>(info.param))];
+}
+
+// A drop takes no selection: the cases that start from one are for the keys only.
+std::vector<HexPasteCase> CasesWithoutSelection() {
+    std::vector<HexPasteCase> cases;
+    for (const HexPasteCase& c : HexPasteCases)
+        if (c.SelLength == 0) cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HexLineEditPasteCases,
+                         ::testing::Combine(::testing::ValuesIn(HexPasteCases),
+                                            ::testing::Values(Route::CtrlV, Route::ShiftInsert)),
+                         PasteCaseName);
+INSTANTIATE_TEST_SUITE_P(Drop, HexLineEditPasteCases,
+                         ::testing::Combine(::testing::ValuesIn(CasesWithoutSelection()), ::testing::Values(Route::Drop)),
+                         PasteCaseName);
 
 TEST(HexLineEdit, TheOwnerTakesItsKeysFirstAndHearsEveryRelease) {
     WindowApplication();
@@ -110,17 +207,71 @@ TEST(HexLineEdit, TheOwnerTakesItsKeysFirstAndHearsEveryRelease) {
     EXPECT_EQ(edit.text(), "99 23 4");
 }
 
-TEST(HexLineEdit, NothingButKeysGetsIn) {
+TEST(HexLineEdit, TheSelectionAnInputMethodAndOtherDragsGoThroughTheKeyLogicOrPastIt) {
     WindowApplication();
-    HexLineEdit edit([] { return false; });
+    bool overwrite = false;
+    HexLineEdit edit([&] { return overwrite; });
     EXPECT_EQ(edit.contextMenuPolicy(), Qt::NoContextMenu);
-    EXPECT_FALSE(edit.acceptDrops());
     EXPECT_FALSE(edit.testAttribute(Qt::WA_InputMethodEnabled));
-    // Ctrl+V pastes nothing, whatever the clipboard holds.
+    std::vector<int> released;
+    QObject::connect(&edit, &HexLineEdit::keyReleased, [&](int key) { released.push_back(key); });
+    edit.setText("12 34");
+    edit.setCursorPosition(5);
+
+    // A middle click takes the primary selection where the platform has one; never the
+    // clipboard, and never past the key logic. (Qt's offscreen platform has no selection: there
+    // the click changes nothing, and the selection's text takes the same way as InsertAsTyped.)
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    clipboard.setText(QStringLiteral("timing"));
+    clipboard.setText(QStringLiteral(" 34 32timing"), QClipboard::Selection);
+    const QPoint end = edit.rect().center() + QPoint(edit.width() / 3, 0);
+    QTest::mouseClick(&edit, Qt::MiddleButton, Qt::NoModifier, end);
+    EXPECT_EQ(edit.text(), "12 34");
+    EXPECT_EQ(edit.Beeps(), clipboard.supportsSelection() ? 1 : 0);
+    if (clipboard.supportsSelection()) {
+        clipboard.setText(QStringLiteral("56"), QClipboard::Selection);
+        QTest::mouseClick(&edit, Qt::MiddleButton, Qt::NoModifier, end);
+        EXPECT_EQ(edit.text(), "12 34 56");
+    }
+    edit.setCursorPosition(static_cast<int>(edit.text().size()));
+    const int beeps = edit.Beeps();
+    EXPECT_FALSE(edit.InsertAsTyped(QStringLiteral("32timing")));
+    EXPECT_FALSE(edit.InsertAsTyped(QStringLiteral("32\n")));
+    EXPECT_EQ(edit.Beeps(), beeps + 2);
+    EXPECT_TRUE(released.empty());
+    EXPECT_TRUE(edit.InsertAsTyped(QStringLiteral("ab")));
+    EXPECT_EQ(edit.text().endsWith(QStringLiteral(" ab")), true) << edit.text().toStdString();
+    EXPECT_EQ(released, std::vector<int>{Qt::Key_Paste});
+
+    // An input method's commit goes the same way; a composition in progress changes nothing.
     edit.setText("12");
     edit.setCursorPosition(2);
-    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    QInputMethodEvent composing(QStringLiteral("3"), {});
+    QCoreApplication::sendEvent(&edit, &composing);
     EXPECT_EQ(edit.text(), "12");
+    QInputMethodEvent words;
+    words.setCommitString(QStringLiteral("timing\n"));
+    QCoreApplication::sendEvent(&edit, &words);
+    EXPECT_EQ(edit.text(), "12");
+    QInputMethodEvent digits;
+    digits.setCommitString(QStringLiteral("3f"));
+    QCoreApplication::sendEvent(&edit, &digits);
+    EXPECT_EQ(edit.text(), "12 3f");
+
+    // A drag without text (rows of unknown requests) is left to the widgets under the editor.
+    QMimeData rows;
+    rows.setData(QStringLiteral("application/x-tarvico-unknown-requests"), "1a90");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &rows, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&edit, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+
+    // A read-only editor takes nothing, and says nothing.
+    edit.setReadOnly(true);
+    clipboard.setText(QStringLiteral("44"));
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(edit.InsertAsTyped(QStringLiteral("55")));
+    EXPECT_EQ(edit.text(), "12 3f");
+
     // A text longer than the locked length is kept whole when set.
     edit.SetLengthLimit(2);
     edit.setText("12 34 56");

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -158,6 +159,23 @@ TEST_F(WindowShellTest, TheWindowSeesKeysBeforeTheFocusedControl) {
     EXPECT_EQ(spin->value(), 2);
     QTest::keyClick(Control<QTabWidget>(*window, "pgPageControl"), Qt::Key_Insert);
     EXPECT_EQ(window->OverwriteFlag(), 0);
+    // Shift+Insert pastes and Ctrl+Insert copies: neither switches the mode (a paste into a hex
+    // editor goes in the mode the status bar shows); Insert of the keypad does. Each press has a
+    // time of its own, as a keyboard's have (QTest's all have the same, so a key pressed while a
+    // modifier is held would look like the modifier's press again).
+    const std::pair<Qt::KeyboardModifiers, int> presses[] = {
+        {Qt::ShiftModifier, 0}, {Qt::ControlModifier, 0}, {Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {Qt::KeypadModifier, 1}};
+    quint64 keyTime = 1000;
+    for (const auto& [modifiers, flag] : presses) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, modifiers);
+        press.setTimestamp(++keyTime);
+        QCoreApplication::sendEvent(spin, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Insert, modifiers);
+        release.setTimestamp(++keyTime);
+        QCoreApplication::sendEvent(spin, &release);
+        EXPECT_EQ(window->OverwriteFlag(), flag) << modifiers.toInt();
+    }
 
     // Esc and F9 act only on an enabled button.
     QTest::keyClick(spin, Qt::Key_Escape);

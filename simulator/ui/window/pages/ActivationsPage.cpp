@@ -6,6 +6,7 @@
 #include "OperatorDialogs.h"
 #include "ReportList.h"
 #include "SimulationController.h"
+#include "SingleLineText.h"
 #include "UnknownRequestDrop.h"
 
 #include <QGroupBox>
@@ -71,6 +72,8 @@ void ActivationsPage::BuildControls() {
     auto* nameLabel = Named(new QLabel(QStringLiteral("Name"), gbActivation_), "lblActivationName");
     nameLabel->setBuddy(txtActivationName_);
     connect(txtActivationName_, &QLineEdit::textEdited, this, &ActivationsPage::txtActivationNameChange);
+    const RefusalBox box = [this](const std::string& text) { dialogs_.ShowMessage(text); };
+    RefuseLineBreaks(*txtActivationName_, box);
     top->addWidget(nameLabel);
     top->addWidget(txtActivationName_, 1);
     cmdNewActivation_ = Named(new QPushButton(QStringLiteral("New"), gbActivation_), "cmdNewActivation");
@@ -99,6 +102,7 @@ void ActivationsPage::BuildControls() {
     lwActivationRequests_->setColumnWidth(0, IntraFrameColumnWidth);
     lwActivationRequests_->setColumnWidth(1, RequestColumnWidth);
     lwActivationRequests_->Keys = [this](const QKeyEvent& e) { return lwActivationRequestsKeyDown(e); };
+    RefuseLineBreaksInEditors(*lwActivationRequests_, box);
     connect(lwActivationRequests_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { lwActivationRequestsSelectItem(current); });
     connect(lwActivationRequests_, &QTreeWidget::itemChanged, this, &ActivationsPage::lwActivationRequestsEdited);

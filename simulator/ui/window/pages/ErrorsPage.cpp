@@ -8,6 +8,7 @@
 #include "HexLineEdit.h"
 #include "OperatorDialogs.h"
 #include "SimulationController.h"
+#include "SingleLineText.h"
 #include "UnknownRequestDrop.h"
 #include "ZulmPort.h"
 
@@ -121,6 +122,7 @@ void ErrorsPage::BuildControls() {
     txtErrorRequest_->setAcceptDrops(false);
     txtErrorDescription_->setAcceptDrops(false);
     txtErrorDescription_->installEventFilter(this);
+    RefuseLineBreaks(*txtErrorDescription_, [this](const std::string& text) { dialogs_.ShowMessage(text); });
     connect(txtErrorDescription_, &QLineEdit::textEdited, this, &ErrorsPage::txtErrorDescriptionChange);
     auto label = [this](const char* name, const char* caption, QWidget* buddy) {
         auto* l = Named(new QLabel(QString::fromLatin1(caption), pnlErrorTab_), name);

@@ -3,13 +3,21 @@
 #include "Exception.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 
 HexLineEdit::HexLineEdit(std::function<bool()> overwrite, QWidget* parent)
     : QLineEdit(parent), overwrite_(std::move(overwrite)) {
     setContextMenuPolicy(Qt::NoContextMenu);
-    setAcceptDrops(false);
+    // Dropped text goes through the key logic; rows of unknown requests carry none and go on to
+    // the page under the editor.
+    setAcceptDrops(true);
     setDragEnabled(false);
+    // An input method would turn the keys into commits and take them past the key logic.
     setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
@@ -82,6 +90,15 @@ void HexLineEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     if (ownKeys_ && ownKeys_(*event)) return;
     if (isReadOnly()) return;
+    if (event->matches(QKeySequence::Paste)) {
+        // Ctrl+Shift+Insert takes the primary selection where the platform has one, as Qt's own
+        // line edit does; the key's release follows as for any key.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const bool selection = event->key() == Qt::Key_Insert && event->modifiers().testFlag(Qt::ControlModifier) &&
+                               clipboard->supportsSelection();
+        Take(clipboard->text(selection ? QClipboard::Selection : QClipboard::Clipboard));
+        return;
+    }
     try {
         machine_.SetState(ReadState());
         const HexKeyOutcome outcome = machine_.KeyDown(PressOf(*event), overwrite_ && overwrite_());
@@ -109,6 +126,82 @@ void HexLineEdit::keyReleaseEvent(QKeyEvent* event) {
         Fail("KeyUp function error:\n", e);
     }
     emit keyReleased(event->key());
+}
+
+bool HexLineEdit::Take(const QString& text, std::optional<int> at) {
+    if (isReadOnly()) return false;
+    try {
+        HexEditorState state = ReadState();
+        if (at) state = {state.Text, *at, 0, state.MaxLength};
+        machine_.SetState(state);
+        const HexKeyOutcome outcome = machine_.Paste(text.toStdString(), overwrite_ && overwrite_());
+        if (outcome.Beep) {
+            ++beeps_;
+            QApplication::beep();
+            return false;
+        }
+        WriteState(machine_.State());
+        if (outcome.TextChanged) emit hexEdited(this->text());
+        return true;
+    } catch (const std::exception& e) {
+        Fail("KeyDown function error:\n", e);
+        return false;
+    }
+}
+
+bool HexLineEdit::InsertAsTyped(const QString& text) {
+    if (!Take(text)) return false;
+    // A text without digits typed nothing, so nothing is released either.
+    if (!text.trimmed().isEmpty()) emit keyReleased(Qt::Key_Paste);
+    return true;
+}
+
+void HexLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::MiddleButton) {
+        QLineEdit::mouseReleaseEvent(event);
+        return;
+    }
+    // The primary selection, where the platform has one, at the caret the press put under the
+    // pointer; never as Qt's line edit would paste it, past the key logic.
+    event->accept();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection()) InsertAsTyped(clipboard->text(QClipboard::Selection));
+}
+
+bool HexLineEdit::TakesDrop(const QDropEvent& event) const {
+    return !isReadOnly() && event.mimeData() != nullptr && event.mimeData()->hasText();
+}
+
+void HexLineEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (TakesDrop(*event)) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void HexLineEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (TakesDrop(*event)) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void HexLineEdit::dropEvent(QDropEvent* event) {
+    if (!TakesDrop(*event)) {
+        event->ignore();
+        return;
+    }
+    // Where the text is let go, as typed there; refused, the source keeps it.
+    const QString text = event->mimeData()->text();
+    if (Take(text, cursorPositionAt(event->position().toPoint()))) {
+        event->acceptProposedAction();
+        if (!text.trimmed().isEmpty()) emit keyReleased(Qt::Key_Paste);
+    } else {
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    }
+}
+
+void HexLineEdit::inputMethodEvent(QInputMethodEvent* event) {
+    // Only a commit is text; what is still being composed never shows here.
+    event->accept();
+    if (!event->commitString().isEmpty()) InsertAsTyped(event->commitString());
 }
 
 void HexLineEdit::focusInEvent(QFocusEvent* event) {

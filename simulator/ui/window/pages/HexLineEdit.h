@@ -5,14 +5,18 @@
 // editor's owner takes the keys it handles itself first (Enter and Esc of the request tree's data
 // editor, say) through the own-keys hook; every other key is the machine's.
 //
-// Only keys edit it: no context menu, no drops, no input method, so nothing but hex digits in
-// pairs gets in. The length limit of "Lock Length" lives in the machine (a line edit's own limit
-// would cut a longer text that is set).
+// Text that arrives in one piece (Ctrl+V or Shift+Insert from the clipboard, a middle click from
+// the primary selection, a drop of text, an input method's commit) goes in as the keys of its
+// digits would, or not at all with one beep (HexKeyMachine::Paste): a word, a line break or a
+// byte past the locked length never reaches the text, the file or the bus. There is no context
+// menu (its Cut, Delete and Undo would edit past the key logic). The length limit of "Lock
+// Length" lives in the machine (a line edit's own limit would cut a longer text that is set).
 #include "HexKeyMachine.h"
 
 #include <QLineEdit>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class HexLineEdit final : public QLineEdit {
@@ -30,8 +34,14 @@ public:
     int LengthLimit() const { return limit_; }
     // The caret as the key logic sees it: the start of the selection when there is one.
     int Caret() const;
-    // Times a refused key beeped.
+    // Times a refused key or text beeped.
     int Beeps() const { return beeps_; }
+
+    // Text arriving in one piece (the primary selection, a drop, an input method) at the caret:
+    // its digits as typed, then a release as a key's (keyReleased with Qt::Key_Paste), so the
+    // owner follows as it follows keys. False when refused (one beep, the editor as it was) or
+    // read-only.
+    bool InsertAsTyped(const QString& text);
 
     // How a Qt key reaches the key logic.
     static HexKeyPress PressOf(const QKeyEvent& event);
@@ -39,7 +49,8 @@ public:
 signals:
     // A key changed the text (not setText).
     void hexEdited(const QString& text);
-    // A key was released, after the text was re-formed.
+    // A key was released, after the text was re-formed; Qt::Key_Paste after a text that came in
+    // one piece otherwise than by a key.
     void keyReleased(int key);
     void entered();
     void left();
@@ -50,10 +61,18 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     HexEditorState ReadState() const;
     void WriteState(const HexEditorState& state);
+    // The key logic's paste of text at the caret (or at the position given); false when refused.
+    bool Take(const QString& text, std::optional<int> at = std::nullopt);
+    bool TakesDrop(const QDropEvent& event) const;
     void Fail(const char* phase, const std::exception& e);
 
     std::function<bool()> overwrite_;

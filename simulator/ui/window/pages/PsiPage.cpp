@@ -5,6 +5,7 @@
 #include "IniDocument.h"
 #include "PsiPageWidgets.h"
 #include "SimulationController.h"
+#include "SingleLineText.h"
 #include "UnknownRequests.h"
 
 #include <QAction>
@@ -137,6 +138,8 @@ void PsiPage::BuildControls() {
     connect(twPSI_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) { twPSIChange(current); });
     connect(twPSI_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { twPSIDblClick(item); });
     connect(twPSI_, &QTreeWidget::itemChanged, this, &PsiPage::twPSIEdited);
+    const RefusalBox box = [this](const std::string& text) { host_->Dialogs().ShowMessage(text); };
+    RefuseLineBreaksInEditors(*twPSI_, box);
 
     auto* group = Named(new QGroupBox(QStringLiteral("Data Editor"), this), "gbPSIDataEditor");
     auto* groupLayout = new QVBoxLayout(group);
@@ -167,6 +170,7 @@ void PsiPage::BuildControls() {
         ByteNumberColumnWidth + ByteDescriptionColumnWidth + 2 * sgByteDescription_->frameWidth() +
         sgByteDescription_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sgByteDescription_));
     sgByteDescription_->Enter = [this] { sgByteDescriptionKeyPress(); };
+    RefuseLineBreaksInEditors(*sgByteDescription_, box);
     connect(sgByteDescription_, &QTableWidget::cellChanged, this, &PsiPage::sgByteDescriptionSetEditText);
 
     // The data editor takes the page's width, for long answers; the tree and the grid share the

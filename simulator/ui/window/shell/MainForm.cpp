@@ -455,9 +455,11 @@ void TfFormMain::FormKeyDown(const QKeyEvent& event, const QObject* target) {
         break;
     case Qt::Key_Insert: {
         // In the activation lists Insert inserts a row: switching the mode as well would make the
-        // hex editors insert where the operator expects them to overwrite.
+        // hex editors insert where the operator expects them to overwrite. Shift+Insert pastes
+        // and Ctrl+Insert copies: a paste into a hex editor goes in the mode the operator sees.
         const auto* list = dynamic_cast<const ReportList*>(target);
-        if (list == nullptr || !ReportList::OwnsKey(event)) overwrite_ = overwrite_ == 1 ? 0 : 1;
+        const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (list == nullptr || !ReportList::OwnsKey(event))) overwrite_ = overwrite_ == 1 ? 0 : 1;
         break;
     }
     case Qt::Key_F9:
