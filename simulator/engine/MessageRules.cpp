@@ -232,12 +232,7 @@ std::int32_t MessageRules::LongestAnswer(std::uint8_t firstByte, std::uint8_t ty
     return 0;
 }
 
-bool MessageRules::NameAllowed(std::string_view text) {
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        const auto code = static_cast<unsigned char>(c);
-        return code < 0x20 || code == 0x7F;
-    });
-}
+bool MessageRules::NameAllowed(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 
 std::string MessageRules::RequestRefusal(const std::string& plain) const { return CheckRequest(plain).Message(true); }
 

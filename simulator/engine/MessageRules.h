@@ -14,8 +14,9 @@
 //     bytes the pack pair adds counted in;
 //   - never more than the longest message any unit delivers (BusMaxMessageBytes), and in loop
 //     mode 2 no request longer than the loop reads (Mode2MaxRequestBytes).
-// A name or a description holds no line break (nor any other control character): a value of a
-// simulation file cannot, so Save would have to refuse it.
+// A name or a description holds no line break (a carriage return or a line feed): a value of a
+// simulation file cannot, so Save would have to refuse it. Other control characters, a tab say,
+// stay: a file holds them inside a value.
 //
 // Immutable once made, so it is shared freely between threads: the engine makes the rules of its
 // protocol when it is constructed and gives them to its store; the window keeps them for the
@@ -47,7 +48,7 @@ struct MessageFault {
     std::string Range() const;
 };
 
-inline constexpr const char* LineBreakRefusal = "A name or a description cannot hold a line break!";
+inline constexpr const char* LineBreakRefusal = "A name or description cannot hold a line break!";
 
 class MessageRules final : public TTextRules {
 public:
@@ -65,7 +66,7 @@ public:
     std::int32_t LongestRequest(std::uint8_t firstByte = 0) const;
     std::int32_t LongestAnswer(std::uint8_t firstByte = 0, std::uint8_t type = RequestType::PSI) const;
 
-    // A name or a description: false when it holds a line break or another control character.
+    // A name or a description: false when it holds a line break.
     static bool NameAllowed(std::string_view text);
     // The faults of a text that no protocol changes: a character that is neither a hex digit nor
     // a blank, or half a byte.

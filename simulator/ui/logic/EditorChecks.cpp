@@ -30,4 +30,3 @@ bool HoldsLineBreak(std::u16string_view text) {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return IsLineBreak(c); });
 }
 
-bool HoldsLineBreak(std::string_view fileText) { return fileText.find_first_of("\r\n") != std::string_view::npos; }

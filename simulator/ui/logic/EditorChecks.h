@@ -20,11 +20,8 @@ TStringList AnswersUpToFirstEmpty(const TStringList& answers);
 std::string DisplayFormOf(const std::string& text);
 
 // A name or a description is one line of the simulation file: a line break in it could not be
-// written back. The name and description fields refuse it where it is typed, pasted or dropped,
-// with this box, and keep the text they had, so nothing is left for Save to refuse.
-inline constexpr const char* LineBreakRefusedMessage =
-    "A name or description cannot hold a line break: the field keeps its text.";
-
+// written back (the rule of the engine's MessageRules for the file's text). The name and
+// description fields refuse one where it is typed, pasted or dropped.
 // A line break as the window's fields may receive one: carriage return and line feed, and
 // Unicode's next line (U+0085), line separator (U+2028) and paragraph separator (U+2029). Other
 // control characters are not line breaks: the file holds them inside a value, so a text read
@@ -32,6 +29,3 @@ inline constexpr const char* LineBreakRefusedMessage =
 bool IsLineBreak(char32_t c);
 // Whether a field's text (UTF-16, as the widgets hold it) holds a line break.
 bool HoldsLineBreak(std::u16string_view text);
-// Whether a text in the file's 8-bit form holds a line break (a carriage return or a line feed:
-// the others have no form in the file's code page).
-bool HoldsLineBreak(std::string_view fileText);

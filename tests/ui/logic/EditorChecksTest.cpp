@@ -28,7 +28,4 @@ TEST(EditorChecks, LineBreaksAreTheFilesLineEndsAndUnicodesSeparators) {
     for (const Case& c : cases) {
         EXPECT_EQ(HoldsLineBreak(std::u16string_view(c.Text)), c.LineBreak) << c.Text.size();
     }
-    EXPECT_FALSE(HoldsLineBreak(std::string_view("Valore \xe0\t\x85")));
-    EXPECT_TRUE(HoldsLineBreak(std::string_view("Fan\n")));
-    EXPECT_TRUE(HoldsLineBreak(std::string_view("Fan\rspeed")));
 }

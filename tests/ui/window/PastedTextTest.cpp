@@ -17,6 +17,7 @@
 #include "EditorChecks.h"
 #include "EngineWindowFixture.h"
 #include "HexLineEdit.h"
+#include "SingleLineText.h"
 
 namespace {
 

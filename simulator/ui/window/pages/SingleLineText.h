@@ -13,8 +13,13 @@
 #include <functional>
 #include <string>
 
+#include "MessageRules.h"
+
 class QAbstractItemView;
 class QLineEdit;
+
+// The box's text: the rule's refusal, and what the field does.
+inline const std::string LineBreakRefusedMessage = std::string(LineBreakRefusal) + " The field keeps its text.";
 
 // Shows the refusal's box (the page's message box).
 using RefusalBox = std::function<void(const std::string&)>;
