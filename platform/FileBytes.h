@@ -8,7 +8,8 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 
 // Replaces the file with bytes so that a crash or a failure never leaves half a file and never
 // loses the old one: the bytes go to a new file in the same folder, which is flushed to disk and
-// then renamed over the target. An existing file keeps its permission bits; a symbolic link is
-// followed and the file it names is replaced. A failure raises Exception
-// "Cannot save file <path>: <reason>" and leaves the old file as it was.
+// then renamed over the target (WholeFileWrite, with OddPlaces::Replace). An existing file keeps
+// its permission bits; a symbolic link is followed and the file it names is replaced. A text
+// longer than the process's file-size limit fails before anything is written. A failure raises
+// Exception "Cannot save file <path>: <reason>" and leaves the old file as it was.
 void WriteFileAtomically(const std::string& path, const std::string& bytes);

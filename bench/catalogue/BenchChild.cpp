@@ -254,7 +254,7 @@ int Run(int argc, char** argv) {
     }
     const std::string name = argv[0];
     if (name == "inittext")
-        return FirstAndMedian([&] { lib.initText(Language, CodecOn); });
+        return FirstAndMedian([&, language = argc > 1 ? std::atoi(argv[1]) : Language] { lib.initText(language, CodecOn); });
     if (name == "expand")
         return ExpandCase(lib);
     if (name == "messages")

@@ -4,7 +4,7 @@
 // on the inputs that the parent wrote into the working folder. Prints "name value" lines.
 namespace BenchChild {
 
-// The cases: "inittext", "expand", "messages", "codec <language>", "ecus".
+// The cases: "inittext [language]", "expand", "messages", "codec <language>", "ecus".
 int Run(int argc, char** argv);
 
 } // namespace BenchChild

@@ -165,11 +165,48 @@ Written WriteLanguagesOfSize(int count, qint64 textBytes) {
 }
 
 void WriteCodecIni(int sections) {
+    WriteTexts(SampleTexts("ita"));
     std::vector<CatalogueFixture::Language> languages;
     languages.reserve(static_cast<std::size_t>(sections));
     for (int i = 1; i <= sections; ++i)
         languages.push_back({i, "ita", "CP1258"});
     WriteFile(QStringLiteral("codec.ini"), CodecIni(languages));
+}
+
+const char* WorstCodecFormName(WorstCodecForm form) {
+    switch (form) {
+    case WorstCodecForm::Sections:
+        return "a section a line";
+    case WorstCodecForm::SectionsOfOneKey:
+        return "sections of one key";
+    case WorstCodecForm::Keys:
+        return "a key a line";
+    }
+    return "";
+}
+
+void WriteWorstCodecIni(WorstCodecForm form, qint64 bytes) {
+    WriteTexts(SampleTexts("ita"));
+    QByteArray text;
+    text.reserve(bytes + 64);
+    if (form == WorstCodecForm::Keys)
+        text += "[s]\n";
+    for (std::int32_t i = 0; text.size() < bytes; ++i) {
+        const QByteArray name = QByteArray::number(i, 16);
+        switch (form) {
+        case WorstCodecForm::Sections:
+            text += '[' + name + "]\n";
+            break;
+        case WorstCodecForm::SectionsOfOneKey:
+            text += '[' + name + "]\n" + name + "_k=v\n";
+            break;
+        case WorstCodecForm::Keys:
+            text += name + "=v\n";
+            break;
+        }
+    }
+    text.truncate(bytes);
+    WriteFile(QStringLiteral("codec.ini"), text);
 }
 
 void WriteEcuDatabase(int records) {

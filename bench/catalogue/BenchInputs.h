@@ -36,9 +36,18 @@ constexpr int MaxLanguages = 6;
 extern const char* const LanguageIds[MaxLanguages];
 Written WriteLanguagesOfSize(int count, qint64 textBytes);
 
-// codec.ini with the languages 1 to sections, each in its own section; the language folder
-// of the last one is "text/ita/".
+// The small sample language and codec.ini with the languages 1 to sections, each in its own
+// section, every one with the language folder "text/ita/".
 void WriteCodecIni(int sections);
+
+// The costliest forms of codec.ini: every short line a section of its own, a section and its
+// one key, or a key of the one section (the shortest names that stay distinct).
+enum class WorstCodecForm { Sections, SectionsOfOneKey, Keys };
+constexpr WorstCodecForm WorstCodecForms[] = {WorstCodecForm::Sections, WorstCodecForm::SectionsOfOneKey,
+                                              WorstCodecForm::Keys};
+const char* WorstCodecFormName(WorstCodecForm form);
+// The small sample language and a codec.ini of exactly bytes of that form.
+void WriteWorstCodecIni(WorstCodecForm form, qint64 bytes);
 
 // The car database: one maker, fuel, model and version, one system with records ECU records,
 // four a ECU (two part numbers, each with two engine codes).

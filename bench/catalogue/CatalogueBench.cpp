@@ -11,13 +11,15 @@
 //   without messages is measured too and taken off;
 // - six languages switched with InitDbText between their messages of sources 1 to 4 and 10,
 //   each a 64 MiB catalogue: the resident memory after each;
-// - InitDbText on a codec.ini of 100 and 40,000 sections (the last one asked for), and on one
-//   that is a link to /dev/zero;
+// - InitText and InitDbText on a codec.ini of 100 and 3,000 languages (the last one asked for),
+//   on the costliest files within the bound of an INI file and past it, and on one that is a
+//   link to /dev/zero;
 // - GetEcuList over a system of 1,000 and 20,000 ECU records.
 //
 //   catalogue_bench [inittext] [bound] [messages] [languages] [codec] [ecus]     (default: all)
 #include "BenchChild.h"
 #include "BenchInputs.h"
+#include "IniFileText.h"
 #include "WorkingFolder.h"
 
 #include <cstdio>
@@ -191,22 +193,46 @@ void Languages() {
 }
 
 void CodecIni() {
-    std::printf("InitDbText on codec.ini, the last of its sections asked for\n\n");
-    std::printf("| sections | first | median | peak above start |\n|---|---|---|---|\n");
-    for (const int sections : {100, 40000}) {
+    const qint64 bound = IniFileText::FileLimit;
+    std::printf("codec.ini, read at every InitText and InitDbText (bound: %lld bytes; time: first call, median\n"
+                "of the later ones; memory: VmHWM above VmRSS before the first call)\n\n",
+                static_cast<long long>(bound));
+    std::printf("| codec.ini | size | InitText | InitDbText | peak above start (InitText / InitDbText) |\n"
+                "|---|---|---|---|---|\n");
+    const auto row = [](const std::string& name, int language = BenchInputs::Language) {
+        const Result text = RunCase("inittext " + std::to_string(language));
+        const Result db = RunCase("codec " + std::to_string(language));
+        const qint64 size = fs::is_regular_file("codec.ini") ? static_cast<qint64>(fs::file_size("codec.ini")) : 0;
+        std::printf("| %s | %lld bytes | %s / %s | %s / %s | %.1f / %.1f MB |%s%s\n", name.c_str(),
+                    static_cast<long long>(size), Time(text["first_s"]).c_str(), Time(text["median_s"]).c_str(),
+                    Time(db["first_s"]).c_str(), Time(db["median_s"]).c_str(),
+                    (text["peak_kb"] - text["start_kb"]) * 1024.0 / 1e6, (db["peak_kb"] - db["start_kb"]) * 1024.0 / 1e6,
+                    Outcome(text).c_str(), Outcome(db).c_str());
+    };
+    // Installations: the last of the languages asked for.
+    for (const int sections : {100, 3000}) {
         WorkingFolder folder;
         BenchInputs::WriteCodecIni(sections);
-        const Result r = RunCase("codec " + std::to_string(sections));
-        std::printf("| %d | %s | %s | %.1f MB |%s\n", sections, Time(r["first_s"]).c_str(), Time(r["median_s"]).c_str(),
-                    (r["peak_kb"] - r["start_kb"]) * 1024.0 / 1e6, Outcome(r).c_str());
+        row(std::to_string(sections) + " languages, the last asked for", sections);
+    }
+    // The costliest files within the bound, and the costliest form one byte past it.
+    for (const BenchInputs::WorstCodecForm form : BenchInputs::WorstCodecForms) {
+        WorkingFolder folder;
+        BenchInputs::WriteWorstCodecIni(form, bound);
+        row(std::string(BenchInputs::WorstCodecFormName(form)) + ", at the bound");
+    }
+    for (const qint64 size : {bound + 1, qint64{16} * MiB}) {
+        WorkingFolder folder;
+        BenchInputs::WriteWorstCodecIni(BenchInputs::WorstCodecForm::Sections, size);
+        row(std::string("a section a line, past the bound (refused)"));
     }
     // An endless codec.ini: read no further than its bound, then the defaults apply.
     {
         WorkingFolder folder;
+        BenchInputs::WriteWorstCodecIni(BenchInputs::WorstCodecForm::Sections, 0);
+        fs::remove("codec.ini");
         fs::create_symlink("/dev/zero", "codec.ini");
-        const Result r = RunCase("codec 1");
-        std::printf("| a link to /dev/zero | %s | %s | %.1f MB |%s\n", Time(r["first_s"]).c_str(),
-                    Time(r["median_s"]).c_str(), (r["peak_kb"] - r["start_kb"]) * 1024.0 / 1e6, Outcome(r).c_str());
+        row("a link to /dev/zero");
     }
     std::printf("\n");
 }

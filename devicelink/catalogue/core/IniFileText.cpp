@@ -1,9 +1,12 @@
 #include "IniFileText.h"
 
+#include "WholeFileWrite.h"
 #include "WorkingFiles.h"
 
+#include <QFile>
 #include <QtGlobal>
-#include <QSaveFile>
+
+#include <string_view>
 
 namespace IniFileText {
 namespace {
@@ -131,6 +134,48 @@ std::unique_ptr<TIniSectionTable> ParseIniFile(const QString& path, FileRead* ho
     return ParseIniText(read.bytes);
 }
 
+QByteArray SaveNote(const QString& path, const WholeFileWrite::Outcome& outcome) {
+    using WholeFileWrite::Step;
+    const QByteArray name = path.toLocal8Bit();
+    const QByteArray head = "main: catalogue: " + name + " not saved: ";
+    // qt_error_string reads the system's text safely from any thread (the port scan saves
+    // main.ini on the driver thread).
+    const QByteArray error =
+        outcome.error != 0 ? " (" + qt_error_string(outcome.error).toLocal8Bit() + ")" : QByteArray();
+    const QByteArray kept = "; " + name + " is left as it was";
+    switch (outcome.failed) {
+    case Step::None:
+        return QByteArray();
+    case Step::NoPath:
+        return head + "no file name";
+    case Step::Folder:
+        return head + "a folder stands in its place";
+    case Step::NotRegular:
+        return head + "it is not a regular file, and a save replaces nothing else" + kept;
+    case Step::DanglingLink:
+        return head + "it is a link to nothing, and a save never creates the file a link names" + kept;
+    case Step::OtherFolder:
+        return head + "it is a link to a file of another folder, and a save never writes outside its folder" + kept;
+    case Step::Examine:
+        return head + "its place cannot be examined" + error;
+    case Step::Create:
+        return head + "no file can be created beside it" + error + kept;
+    case Step::Permissions:
+        return head + "the new file beside it cannot take the old one's permissions" + error + kept;
+    case Step::TooLarge:
+        return head + "its text is longer than the process may write into a file" + error + kept;
+    case Step::Write:
+        return head + "writing the new file beside it failed" + error + kept;
+    case Step::Sync:
+        return head + "the new file beside it cannot be flushed to disk" + error + kept;
+    case Step::Close:
+        return head + "the new file beside it cannot be closed" + error + kept;
+    case Step::Rename:
+        return head + "the new file cannot be put in its place" + error + kept;
+    }
+    return head + "unknown failure" + error;
+}
+
 bool WriteIniFile(const TIniSectionTable* table, const QString& path) {
     if (table == nullptr || path.isEmpty())
         return false;
@@ -144,12 +189,16 @@ bool WriteIniFile(const TIniSectionTable* table, const QString& path) {
             if (!list.NameAt(k).isEmpty())
                 text += list.NameAt(k) + '=' + list.ValueAt(k) + '\n';
     }
-    QSaveFile file(path);
-    // Where no file can be made beside it (a read-only folder), the file itself is rewritten.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+    // Whole beside it, then renamed over it; never rewritten in place, never through a link to
+    // nothing, never over anything but a regular file.
+    const std::string_view bytes(text.constData(), static_cast<std::size_t>(text.size()));
+    const WholeFileWrite::Outcome saved =
+        WholeFileWrite::Write(QFile::encodeName(path).toStdString(), bytes, WholeFileWrite::OddPlaces::Refuse);
+    if (!saved.Saved()) {
+        qDebug("%s", SaveNote(path, saved).constData());
         return false;
-    return file.commit();
+    }
+    return true;
 }
 
 } // namespace IniFileText

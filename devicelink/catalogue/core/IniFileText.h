@@ -10,9 +10,14 @@
 // after '=' stores nothing. Key lines before the first section are never reachable.
 //
 // Writing: "[section]" and then "key=value" for each used slot in slot order, no blank lines,
-// no comments, no quotes. The file is written beside its place and renamed over it, so a crash
-// never leaves half a file.
+// no comments, no quotes. The file is written whole beside its place and renamed over it only
+// when all of it is on disk (WholeFileWrite), so neither a crash nor a failed write (a full
+// disk, a file-size limit) ever leaves half a file or an empty one: the old file stays byte for
+// byte. A folder where no file can be created gets no save (never a rewrite in place); a place
+// that holds no regular file (a socket, pipe, device or folder) or a link to nothing is left
+// alone. Each refusal and failure writes a debug line that says why.
 #include "TIniTables.h"
+#include "WholeFileWrite.h"
 
 #include <QString>
 
@@ -21,9 +26,12 @@
 namespace IniFileText {
 
 constexpr qsizetype LineLimit = 1023;
-// The most an INI file may hold, far above any real codec.ini or main.ini: a larger (or
-// endless) file is not read beyond one byte past it.
-constexpr qsizetype FileLimit = 16 * 1024 * 1024;
+// The most an INI file may hold, far above any real codec.ini or main.ini (a few sections, a
+// few hundred bytes), and low enough that the costliest file within it (a section or a key on
+// every short line) costs a small part of 0.5 s and 100 MB at each InitText and InitDbText: the
+// store spends some 60 bytes of memory on a byte of such a text (catalogue_bench codec). A
+// larger (or endless) file is not read beyond one byte past it.
+constexpr qsizetype FileLimit = 256 * 1024;
 
 // How a file was read.
 enum class FileRead {
@@ -37,7 +45,10 @@ enum class FileRead {
 std::unique_ptr<TIniSectionTable> ParseIniFile(const QString& path, FileRead* how = nullptr);
 // The sections of file bytes.
 std::unique_ptr<TIniSectionTable> ParseIniText(const QByteArray& text);
-// False without a table or a path, or when the file cannot be written.
+// False without a table or a path, or when the file is not saved (with a debug line: SaveNote).
 bool WriteIniFile(const TIniSectionTable* table, const QString& path);
+// The debug line of a save that failed or was refused: "main: catalogue: <path> not saved:
+// <why> (<system error>); <path> is left as it was"; empty for a save that succeeded.
+QByteArray SaveNote(const QString& path, const WholeFileWrite::Outcome& outcome);
 
 } // namespace IniFileText

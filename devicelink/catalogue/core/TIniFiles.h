@@ -37,7 +37,9 @@ public:
     // reads as a missing one, and is never written back: what it holds is not lost.
     bool Load(const QString& file);
     // Writes the store to file; true whether or not it could be written. Nothing is written over
-    // the loaded file when it was refused.
+    // the loaded file when it was refused. A save that fails (a full disk, a folder where no file
+    // can be created, a file-size limit) or meets no regular file or a link to nothing leaves the
+    // file byte for byte as it was, with a debug line that says why (IniFileText::WriteIniFile).
     bool Save(const QString& file);
     QString FileName() const;
 

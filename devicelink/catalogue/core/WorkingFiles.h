@@ -2,8 +2,8 @@
 // The one way the library opens a file of the working folder for reading (catalogues, codec.ini,
 // main.ini, the vehicle tables, notes, scan.txt, the device programs).
 //
-// The opening never blocks: a named pipe without a writer, a device or a folder in a file's
-// place opens at once and is refused, with a debug line, as if the file were missing. Only a
+// The opening never blocks: a named pipe without a writer, a device, a socket or a folder in a
+// file's place is refused at once, with a debug line, as if the file were missing. Only a
 // regular file is read, and never more than one byte past the bound the caller names, so that
 // a file that is endless or far too large costs the bound and no more.
 #include <QByteArray>

@@ -14,8 +14,14 @@ Opening OpenRegular(const QByteArray& path, int& fd, struct stat& identity) {
     do
         opened = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     while (opened < 0 && errno == EINTR);
-    if (opened < 0)
+    if (opened < 0) {
+        // A socket cannot be opened at all (ENXIO): what stands there tells it from a missing
+        // file, so that it is named as every other file that is no regular file.
+        struct stat there {};
+        if (::stat(path.constData(), &there) == 0 && !S_ISREG(there.st_mode))
+            return Opening::NotRegular;
         return Opening::Missing;
+    }
     if (::fstat(opened, &identity) != 0) {
         ::close(opened);
         return Opening::Missing;
