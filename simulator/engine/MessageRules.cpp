@@ -5,6 +5,7 @@
 #include "RequestLoop.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -18,12 +19,18 @@ constexpr std::int64_t FormatByteLengthLongest = 0x3F;
 constexpr int FormatLengthTimes16 = 16; // pack pair 5 carries the length in the format's high nibble
 constexpr std::int32_t UnknownWidthBytes = 4; // a field of width 0 is written with the digits it needs
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The value of each character as a hex digit; Blank for a blank, Foreign for anything else.
+constexpr std::int8_t Blank = -2;
+constexpr std::int8_t Foreign = -1;
+constexpr std::array<std::int8_t, 256> DigitValues = [] {
+    std::array<std::int8_t, 256> v{};
+    v.fill(Foreign);
+    for (int c = '0'; c <= '9'; ++c) v[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) v[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) v[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+    v[static_cast<std::size_t>(' ')] = Blank;
+    return v;
+}();
 
 // The digits of a text (blanks skipped), or the first character that is no digit.
 struct Digits {
@@ -35,20 +42,19 @@ struct Digits {
 
 Digits ReadDigits(std::string_view text) {
     Digits d;
-    int high = -1;
+    int leading[2] = {0, 0};
     for (const char c : text) {
-        if (c == ' ') continue;
-        const int v = HexDigit(c);
-        if (v < 0) {
+        const std::int8_t v = DigitValues[static_cast<unsigned char>(c)];
+        if (v == Blank) continue;
+        if (v == Foreign) {
             d.Clean = false;
             d.Foreign = c;
             return d;
         }
-        if (d.Count == 0) high = v;
-        if (d.Count == 1) d.First = high * 16 + v;
+        if (d.Count < 2) leading[d.Count] = v;
         ++d.Count;
     }
-    if (d.Count == 1) d.First = high * 16;
+    d.First = leading[0] * 16 + leading[1];
     return d;
 }
 
@@ -185,9 +191,10 @@ std::int32_t MessageRules::Longest(Direction d, std::int64_t bytes, std::uint8_t
     return static_cast<std::int32_t>(std::max<std::int64_t>(longest, 0));
 }
 
-MessageFault MessageRules::CheckDigits(std::string_view text) {
+namespace {
+
+MessageFault DigitsFault(const Digits& digits) {
     MessageFault fault;
-    const Digits digits = ReadDigits(text);
     if (!digits.Clean) {
         fault.What = MessageFault::Kind::NotHex;
         fault.Character = digits.Foreign;
@@ -197,10 +204,14 @@ MessageFault MessageRules::CheckDigits(std::string_view text) {
     return fault;
 }
 
+} // namespace
+
+MessageFault MessageRules::CheckDigits(std::string_view text) { return DigitsFault(ReadDigits(text)); }
+
 MessageFault MessageRules::Check(Direction d, std::string_view text, std::uint8_t type) const {
-    MessageFault fault = CheckDigits(text);
-    if (fault) return fault;
     const Digits digits = ReadDigits(text);
+    MessageFault fault = DigitsFault(digits);
+    if (fault) return fault;
     const std::int64_t bytes = digits.Count / 2;
     const auto first = static_cast<std::uint8_t>(digits.First);
     if (bytes <= Longest(d, bytes, first, type)) return fault;
