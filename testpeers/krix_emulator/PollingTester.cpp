@@ -5,9 +5,9 @@
 namespace KrixEmu {
 
 PollingTester::PollingTester(KrixEmulator& emulator, Bytes request, Bytes answer,
-                             std::chrono::milliseconds answerWait)
+                             std::chrono::milliseconds answerWait, Observer observer)
     : emulator_(emulator), request_(std::move(request)), answer_(std::move(answer)), answerWait_(answerWait),
-      thread_([this] { Run(); }) {}
+      observer_(std::move(observer)), thread_([this] { Run(); }) {}
 
 PollingTester::~PollingTester() {
     stop_.store(true);
@@ -35,9 +35,12 @@ void PollingTester::Run() {
             continue;
         Count(sent_);
         const std::optional<Bytes> answer = tester.CanAnswer();
-        if (answer && *answer == answer_)
+        const bool answered = answer && *answer == answer_;
+        if (answered)
             Count(answered_);
         tester.ForgetTranscript();
+        if (observer_)
+            observer_(answered, Sent());
     }
 }
 

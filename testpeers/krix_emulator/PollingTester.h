@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -18,10 +19,13 @@ namespace KrixEmu {
 class PollingTester {
 public:
     static constexpr std::chrono::milliseconds DefaultAnswerWait{50};
+    // Told after each request whether it was answered as expected, with the requests sent so far;
+    // runs on the polling thread.
+    using Observer = std::function<void(bool answered, std::size_t sent)>;
 
     // CAN messages (the ISO 15765-2 framing is the tester's); starts polling at once.
     PollingTester(KrixEmulator& emulator, Bytes request, Bytes answer,
-                  std::chrono::milliseconds answerWait = DefaultAnswerWait);
+                  std::chrono::milliseconds answerWait = DefaultAnswerWait, Observer observer = {});
     ~PollingTester(); // stops and joins
     PollingTester(const PollingTester&) = delete;
     PollingTester& operator=(const PollingTester&) = delete;
@@ -41,6 +45,7 @@ private:
     const Bytes request_;
     const Bytes answer_;
     const std::chrono::milliseconds answerWait_;
+    const Observer observer_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable counted_;
