@@ -84,10 +84,25 @@ RxResult DeviceProtocol::writeLocked(std::size_t n) {
 }
 
 RxResult DeviceProtocol::readLocked(std::uint32_t timeoutMs) {
+    const std::uint64_t start = clock_.msecNow();
     std::size_t expected = HeaderSize;
     std::size_t count = 0;
     std::uint32_t gap = timeoutMs; // until the frame starts, then InterByteGapMs
-    std::uint64_t last = clock_.msecNow();
+    std::uint64_t last = start;
+    // The frame begun is one of transparent mode, read only to be dropped: a device left in that
+    // mode delivers bus frames between its answers, and none of them may pass for an answer or
+    // cut the wait for one. The answer is still awaited within the time the call was given, so a
+    // stream of such frames cannot stretch the wait.
+    bool stray = false;
+    const auto awaitAnswer = [&] {
+        ++strayFrames_;
+        count = 0;
+        rxCount_ = 0;
+        expected = HeaderSize;
+        stray = false;
+        gap = timeoutMs;
+        last = start;
+    };
     rxCount_ = 0;
     for (;;) {
         if (clock_.stopRequested())
@@ -97,8 +112,12 @@ RxResult DeviceProtocol::readLocked(std::uint32_t timeoutMs) {
         // Measured when the read returns, so a byte that arrives after the gap has run out
         // ends the frame as a time-out, however the port's own wait fell.
         if (clock_.msecNow() - last > gap) {
-            qDebug("main: leggikrix: RxControlla: RECEIVE_TIME_OUT (%d)", static_cast<int>(gap));
-            return RECEIVE_TIME_OUT;
+            if (!stray || clock_.msecNow() - start > timeoutMs) {
+                qDebug("main: leggikrix: RxControlla: RECEIVE_TIME_OUT (%d)", static_cast<int>(gap));
+                return RECEIVE_TIME_OUT;
+            }
+            qDebug("main: leggikrix: RxControlla: transparent frame cut after %d bytes, dropped", static_cast<int>(count));
+            awaitAnswer();
         }
         if (!got) {
             if (!clock_.sleepMs(NoBytePauseMs))
@@ -112,15 +131,26 @@ RxResult DeviceProtocol::readLocked(std::uint32_t timeoutMs) {
         rx_[count++] = b;
         rxCount_ = count;
         last = clock_.msecNow();
-        if (count == HeaderSize) {
+        if (count == TransparentHeadSize && rx_[TransparentMarkerOffset] == TransparentMarker) {
+            const std::size_t total = static_cast<std::size_t>(rx_[1] << 8 | rx_[2]);
+            if (total >= MinTransparentFrame && total <= MaxFrameSize) {
+                stray = true;
+                expected = total;
+            }
+        }
+        if (!stray && count == HeaderSize) {
             expected = TotalLength(rx_);
             if (expected > MaxFrameSize || expected < MinFrameSize) {
                 qDebug("main: leggikrix: RxControlla: RECEIVE_ERR");
                 return RECEIVE_ERR;
             }
         }
-        if (count == expected)
-            break;
+        if (count == expected) {
+            if (!stray)
+                break;
+            qDebug("main: leggikrix: RxControlla: transparent frame of %d bytes dropped", static_cast<int>(expected));
+            awaitAnswer();
+        }
     }
     if (std::memcmp(rx_, AnswerHead, sizeof AnswerHead) != 0) {
         qDebug("main: leggikrix: RxControlla: RECEIVE_ERR, Wrong Pack");

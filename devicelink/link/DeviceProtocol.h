@@ -8,6 +8,7 @@
 #include "DeviceClock.h"
 #include "DeviceFrames.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -22,7 +23,10 @@ public:
     // Builds and writes the request of a table row: 11 written, 12 not (or a row and parameter
     // that make no frame: rows of 9 or 11 bytes take no parameter but NoParam).
     RxResult writeRequest(int row, std::uint32_t param);
-    // Reads one answer frame into the receive buffer: 11, 10 time-out, 12 refused.
+    // Reads one answer frame into the receive buffer: 11, 10 time-out, 12 refused. A
+    // transparent-mode frame that the device sends meanwhile (a device left in that mode with
+    // its ECU on the bus goes on delivering bus frames) is read whole and dropped, and the answer
+    // is still awaited within the time-out, counted from the call.
     RxResult RxControlla(std::uint32_t timeoutMs);
     // Compares the received frame with a row's answer: 11, 12, or 13 not available.
     RxResult checkAnswer(int row);
@@ -54,6 +58,9 @@ public:
     std::vector<std::uint8_t> lastWritten() const;
     // The receive buffer itself, for the thread that just ran a transaction.
     const std::uint8_t* rxBuffer() const { return rx_; }
+    // Transparent-mode frames dropped by the reader so far: a count that grows while the device
+    // delivers bus frames.
+    std::uint64_t strayFrames() const { return strayFrames_.load(); }
 
 private:
     RxResult writeRequestLocked(int row, std::uint32_t param);
@@ -76,4 +83,5 @@ private:
     std::uint8_t rx_[ReceiveBufferSize] = {};
     std::size_t txCount_ = 0;
     std::size_t rxCount_ = 0;
+    std::atomic<std::uint64_t> strayFrames_{0};
 };

@@ -220,6 +220,25 @@ int SendEcuData(Steps& s) {
     return r;
 }
 
+// A device that sent transparent-mode frames while it was probed was left on the bus by a link
+// that ended without stopping its ECU (a host that crashed, say). Its ECU is stopped before the
+// initialisation goes on, so that the baud switches and the download run on a quiet line. The
+// answer is read here, on the driver thread, as its transparent turn reads it, and waited for no
+// longer than any command's answer; a device that refuses or stays silent is no failure (the
+// reader drops whatever it goes on sending). The mode's state is left ready, as SetMode leaves
+// it; bus frames that came meanwhile wait until the next command's purge.
+void StopStrayEcu(Steps& s) {
+    TransparentLink& link = s.thread.transparent();
+    qDebug("main: leggikrix: InitKRIX: the device sends transparent-mode frames: its ECU is stopped");
+    if (!link.sendEcuStartStop(0))
+        return;
+    while (link.state() == TransparentLink::StatePending && !s.clock.stopRequested())
+        link.turn();
+    if (link.state() != TransparentLink::StateReady)
+        qDebug("main: leggikrix: InitKRIX: the device did not confirm the ECU stop");
+    link.setState(TransparentLink::StateReady);
+}
+
 std::int32_t FailureCode(int r) {
     switch (r) {
     case 3: return InitResult::ProgramNotStarted;
@@ -312,6 +331,7 @@ std::int32_t InitKRIX(TKrixThread& t) {
     t.setInitError(0);
     t.withTables([](DeviceTables& tables) { tables.scanList.clear(); });
     Steps s(t);
+    const std::uint64_t straysBefore = s.device.strayFrames();
 
     int r = 0;
     if (t.directOpen()) {
@@ -321,6 +341,8 @@ std::int32_t InitKRIX(TKrixThread& t) {
         r = openKrixComport(t, 1);
         if (r < 0)
             return r;
+        if (r == 0 && s.device.strayFrames() != straysBefore)
+            StopStrayEcu(s);
         if (r == 0)
             r = SetUpDevice(s);
     }

@@ -2,7 +2,9 @@
 // The device initialisation that InitComKrix asks for, run on the driver thread: the serial
 // link is opened (optionally with a scan of every serial port) and probed, the bus multiplexer
 // set, the link switched to 115200 baud for the program download and back to 38400, the device
-// program started and, outside transparent mode, the device's identifier lists read.
+// program started and, outside transparent mode, the device's identifier lists read. A device
+// that sends transparent-mode frames while it is probed (left on the bus by a link that ended
+// without stopping its ECU) has its ECU stopped before the mux write.
 #include "DeviceFrames.h"
 
 #include <QString>

@@ -274,9 +274,24 @@ void TKRIXCommunicationThread::Execute() {
         }
     }
 
-    if (link_.DeleteThreadKrix) link_.DeleteThreadKrix();
+    EndDeviceLink();
     EndLink();
     loop_.reset();
+}
+
+void TKRIXCommunicationThread::TakeEcuOffBus() {
+    if (!linkInitialised_) return;
+    linkInitialised_ = false;
+    // Polled without the pauses, which end at once while the engine is ending; the link paces
+    // each poll itself.
+    if (!link_.StartStop_Ecu(0)) return;
+    for (int poll = 0; poll < EcuStopPolls; ++poll)
+        if (link_.StatusTransparent() != TransparentPending) return;
+}
+
+void TKRIXCommunicationThread::EndDeviceLink() {
+    TakeEcuOffBus();
+    if (link_.DeleteThreadKrix) link_.DeleteThreadKrix();
 }
 
 void TKRIXCommunicationThread::ReportFailedPass(const std::string& message, const std::string& type,
@@ -301,7 +316,7 @@ void TKRIXCommunicationThread::RunPass() {
         InitLink(status);
         break;
     case SimulatorStatus::ReloadLink:
-        link_.DeleteThreadKrix();
+        EndDeviceLink();
         InitLink(status);
         break;
     case SimulatorStatus::StartRequested:
@@ -311,6 +326,7 @@ void TKRIXCommunicationThread::RunPass() {
         StopEcu();
         break;
     case SimulatorStatus::ResetRequested: {
+        TakeEcuOffBus();
         link_.ResetKrix();
         std::uint8_t expected = SimulatorStatus::ResetRequested;
         status_.compare_exchange_strong(expected, SimulatorStatus::Idle); // without an event
@@ -336,6 +352,7 @@ void TKRIXCommunicationThread::InitLink(std::uint8_t from) {
         input.Src = codec_.Src;
         ok = InitDevice(link_, input, device_, [this](std::uint32_t ms) { return Pause(ms); });
         lastError_.store(device_.LastError);
+        linkInitialised_ = ok;
     }
     if (Terminated()) return; // ending: no result to report
     EnterResult(from, ok ? SimulatorStatus::Ready : SimulatorStatus::InitFailed);

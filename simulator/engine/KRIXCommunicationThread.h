@@ -22,7 +22,14 @@
 // Waiting. Every wait of the engine's thread ends on a stop request: the pauses sleep on the
 // thread's condition variable, and a wait for the next frame sleeps in the link's WaitRxFrame
 // in slices of at most BusWaitSliceMs. With a link library that lacks WaitRxFrame the waits for
-// a frame are plain pauses of the same length.
+// a frame are plain pauses of the same length. The one exception is the wait for the device's
+// answer to the ECU stop with which the link ends (EcuStopPolls), which must hold while the
+// engine is ending; it is bounded instead.
+//
+// Ending the link. Whatever ends it (the loop's end, for a new load, the window's Reset, its
+// close or too many failed passes; "Reload system"; Reset's ResetKrix), a link that was
+// initialised first has the simulated ECU stopped, so that the device no longer delivers the
+// bus's frames to a port that nobody reads and the next initialisation finds a quiet line.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -72,6 +79,9 @@ inline constexpr std::uint32_t IdlePassMs = 250;        // statuses 0 and 4
 // variable, which a stop request wakes.
 inline constexpr std::uint32_t FailedStatePassMs = IdlePassMs;
 inline constexpr std::uint32_t StartStopPollMs = 300;
+// Polls of StatusTransparent for the answer to the ECU stop when the link ends; the link paces
+// each poll (100 ms), so a device that does not answer holds the end for about a second.
+inline constexpr int EcuStopPolls = 10;
 inline constexpr int MaxFailedPasses = 5;               // one more ends the thread
 inline constexpr std::size_t FmtTextRoom = 9;           // characters of Fmt_Tx, Tgt and Src read
 
@@ -161,6 +171,11 @@ private:
     void FireUnknownRequest(const TBaseItem& item);
     std::optional<TStringList> FireGetUnknownAnswer(const std::string& request);
     void EndLink();
+    // The simulated ECU stopped when the link was initialised; the device's answer awaited for
+    // at most EcuStopPolls polls.
+    void TakeEcuOffBus();
+    // TakeEcuOffBus, then DeleteThreadKrix.
+    void EndDeviceLink();
     // Each callback is copied under the lock and called outside it, so a callback may call back
     // into the engine (GetErrorText from a status change, say) without deadlock.
     template <typename F> void Install(F& slot, F callback) {
@@ -206,6 +221,7 @@ private:
     UnknownRuleContext ruleContext_;
     std::mt19937 random_;
     int failedPasses_ = 0;
+    bool linkInitialised_ = false; // the engine's thread only: the link took the protocol
 
     mutable std::mutex callbackMutex_;
     StatusChangeCallback onStatusChange_;

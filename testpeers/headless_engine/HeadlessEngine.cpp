@@ -156,11 +156,13 @@ std::string MakeSettingsFolder() {
 std::optional<std::string> HeadlessEngine::Load(const std::string& simulationFile, const std::string& programFolder,
                                                 const std::string& comPort, std::chrono::milliseconds limit) {
     try {
-        controller_.reset(); // the previous engine reads its own simulation file until it has ended
-        if (settingsFolder_.empty())
-            settingsFolder_ = MakeSettingsFolder();
-        controller_ = std::make_unique<SimulationController>(programFolder, settingsFolder_, ApplicationTitle, *side_,
-                                                             *side_, *side_);
+        // One controller for every load, as the window has: its load ends the previous engine.
+        if (!controller_) {
+            if (settingsFolder_.empty())
+                settingsFolder_ = MakeSettingsFolder();
+            controller_ = std::make_unique<SimulationController>(programFolder, settingsFolder_, ApplicationTitle,
+                                                                 *side_, *side_, *side_);
+        }
         // The controller names this port to the engine as the last step of the load.
         controller_->Program().SetDefaultPort(comPort);
         side_->ForgetMessages();
@@ -171,15 +173,32 @@ std::optional<std::string> HeadlessEngine::Load(const std::string& simulationFil
                 failure.erase(0, std::strlen(LoadFailurePrefix));
             return failure.empty() ? std::string("the simulation was not loaded") : failure;
         }
-        TKRIXCommunicationThread& e = *controller_->Engine();
-        if (!WaitForStatus(before, {SimulatorStatus::Ready, SimulatorStatus::InitFailed}, limit))
-            return "the device initialisation did not end";
-        if (e.Status() != SimulatorStatus::Ready)
-            return "the device initialisation failed: " + e.GetErrorText() + " (" + std::to_string(e.LastError()) + ")";
-        return std::nullopt;
+        return AwaitInitialisation(before, limit);
     } catch (const std::exception& ex) {
         return ExceptionMessage(ex);
     }
+}
+
+std::optional<std::string> HeadlessEngine::AwaitInitialisation(std::size_t before, std::chrono::milliseconds limit) {
+    TKRIXCommunicationThread& e = *controller_->Engine();
+    if (!WaitForStatus(before, {SimulatorStatus::Ready, SimulatorStatus::InitFailed}, limit))
+        return "the device initialisation did not end";
+    if (e.Status() != SimulatorStatus::Ready)
+        return "the device initialisation failed: " + e.GetErrorText() + " (" + std::to_string(e.LastError()) + ")";
+    return std::nullopt;
+}
+
+std::optional<std::string> HeadlessEngine::ReloadSystem(std::chrono::milliseconds limit) {
+    if (!Engine())
+        return "no simulation is loaded";
+    const std::size_t before = StatusCount();
+    controller_->ReloadSystem();
+    return AwaitInitialisation(before, limit);
+}
+
+void HeadlessEngine::Reset() {
+    if (controller_)
+        controller_->Reset();
 }
 
 bool HeadlessEngine::Start(std::chrono::milliseconds limit) {

@@ -47,13 +47,18 @@ public:
     // Loads the simulation and initialises the device on comPort ("COM<n>"), with the link
     // libraries of programFolder; nothing when the engine reported "loaded", else what went wrong
     // (a failed load's message box without its "Load ini function error!" line). Failures the
-    // window's load shows and goes on after (a refused entry) are Message events only. A second
-    // load ends the first engine.
+    // window's load shows and goes on after (a refused entry) are Message events only. Every load
+    // goes through one controller, as the window's do: a second load (failed or not) ends the
+    // first engine, and the link libraries stay those of the first load's programFolder.
     std::optional<std::string> Load(const std::string& simulationFile, const std::string& programFolder,
                                     const std::string& comPort, std::chrono::milliseconds limit);
     // Go! and Stop: true once the engine reports running, or loaded again.
     bool Start(std::chrono::milliseconds limit);
     bool Stop(std::chrono::milliseconds limit);
+    // "Reload system": the device link ended and initialised again; what Load says of its end.
+    std::optional<std::string> ReloadSystem(std::chrono::milliseconds limit);
+    // The window's Reset: the engine's reset, then the engine is ended.
+    void Reset();
 
     std::vector<EngineEvent> Events() const;
     std::size_t Count(EngineEvent::Kind kind) const;
@@ -64,6 +69,8 @@ public:
 private:
     void Add(EngineEvent event);
     bool WaitForStatus(std::size_t before, std::initializer_list<int> statuses, std::chrono::milliseconds limit) const;
+    // After the status event numbered before: the initialisation's result, as Load gives it.
+    std::optional<std::string> AwaitInitialisation(std::size_t before, std::chrono::milliseconds limit);
     std::size_t StatusCount() const;
 
     class Reporter;

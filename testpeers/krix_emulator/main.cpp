@@ -4,6 +4,7 @@
 //
 //   krix_emulator [-v] [--baud N] [--bluetooth ADDRESS] [--link-state HEX8]
 //                 [--activation-record HEX48] [--tester SCRIPT [--wait-seconds S] [--serve-after]]
+//                 [--poll "REQUEST => ANSWER"]
 //   KRIX_COM5=$(...) names the printed device as COM5 for the library.
 //
 // --bluetooth puts a pair of Bluetooth serial modules in front of the device: the host's side of
@@ -21,8 +22,14 @@
 // terminated (so the host can end in order), and ends with the same status then. Interrupted
 // or terminated while it waits for the ECU or for an answer, it ends at once: 0, or 1 when an
 // answer before was not the expected one.
+//
+// With --poll (instead of --tester) the emulator is a tester that keeps polling the ECU, as a
+// workshop tester does: whenever the ECU is on the bus it sends the CAN request and waits 50 ms
+// for the answer, then sends again, answered or not. It prints a line whenever the answers come
+// or stop coming, serves until it is interrupted or terminated, prints its count and ends: 0.
 #include "BusTester.h"
 #include "KrixEmulator.h"
+#include "PollingTester.h"
 #include "StopSignals.h"
 #include "TesterScript.h"
 
@@ -47,7 +54,7 @@ constexpr long DefaultWaitSeconds = 120;
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [-v] [--baud N] [--bluetooth ADDRESS] [--link-state HEX8] [--activation-record HEX48]\n"
-                 "       [--tester SCRIPT [--wait-seconds S] [--serve-after]]\n",
+                 "       [--tester SCRIPT [--wait-seconds S] [--serve-after]] [--poll \"REQUEST => ANSWER\"]\n",
                  program);
     return ExitUsage;
 }
@@ -66,6 +73,37 @@ template <std::size_t N> std::optional<std::array<std::uint8_t, N>> HexBytes(con
         bytes[i] = static_cast<std::uint8_t>(v);
     }
     return bytes;
+}
+
+// "REQUEST => ANSWER", both hex bytes (blanks allowed between pairs), neither empty.
+std::optional<std::pair<KrixEmu::Bytes, KrixEmu::Bytes>> PollSpec(const std::string& text) {
+    const std::size_t arrow = text.find("=>");
+    if (arrow == std::string::npos)
+        return std::nullopt;
+    std::optional<KrixEmu::Bytes> request = KrixEmu::ParseHex(text.substr(0, arrow));
+    std::optional<KrixEmu::Bytes> answer = KrixEmu::ParseHex(text.substr(arrow + 2));
+    if (!request || !answer || request->empty() || answer->empty())
+        return std::nullopt;
+    return std::pair{*request, *answer};
+}
+
+// Polls until the stop signal; a line whenever the answers come or stop coming.
+void RunPollingTester(KrixEmu::KrixEmulator& emulator, KrixEmu::StopSignals& stopSignals,
+                      const std::pair<KrixEmu::Bytes, KrixEmu::Bytes>& spec) {
+    std::cout << "tester: polling " << KrixEmu::Hex(spec.first) << " while the ECU is on the bus" << std::endl;
+    std::optional<bool> answering;
+    KrixEmu::PollingTester tester(emulator, spec.first, spec.second, KrixEmu::PollingTester::DefaultAnswerWait,
+                                  [&answering](bool answered, std::size_t sent) {
+                                      if (answering == answered)
+                                          return;
+                                      answering = answered;
+                                      std::cout << "tester: request " << sent << (answered ? " answered" : " not answered")
+                                                << std::endl;
+                                  });
+    stopSignals.Wait();
+    const std::size_t sent = tester.Sent();
+    const std::size_t answered = tester.Answered();
+    std::cout << "tester: stopped, " << sent << " requests, " << answered << " answered" << std::endl;
 }
 
 int RunTester(KrixEmu::KrixEmulator& emulator, const std::vector<KrixEmu::ScriptStep>& steps, long waitSeconds) {
@@ -101,6 +139,7 @@ int main(int argc, char** argv) {
     const char* moduleAddress = nullptr;
     std::optional<std::array<std::uint8_t, 4>> linkState;
     std::optional<std::array<std::uint8_t, KrixEmu::DeviceModel::ActivationRecordSize>> activationRecord;
+    std::optional<std::pair<KrixEmu::Bytes, KrixEmu::Bytes>> poll;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-v") == 0) {
             verbose = true;
@@ -120,10 +159,15 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--activation-record") == 0 && i + 1 < argc) {
             if (!(activationRecord = HexBytes<KrixEmu::DeviceModel::ActivationRecordSize>(argv[++i])))
                 return Usage(argv[0]);
+        } else if (std::strcmp(argv[i], "--poll") == 0 && i + 1 < argc) {
+            if (!(poll = PollSpec(argv[++i])))
+                return Usage(argv[0]);
         } else {
             return Usage(argv[0]);
         }
     }
+    if (poll && script)
+        return Usage(argv[0]);
     if (KrixEmu::SpeedOf(baud) == B0) {
         std::fprintf(stderr, "krix_emulator: unsupported baud rate %u\n", baud);
         return ExitUsage;
@@ -162,7 +206,9 @@ int main(int argc, char** argv) {
         int result = 0;
         if (steps)
             result = RunTester(emulator, *steps, waitSeconds);
-        if (!steps || serveAfter)
+        if (poll)
+            RunPollingTester(emulator, stopSignals, *poll);
+        else if (!steps || serveAfter)
             stopSignals.Wait();
         emulator.Stop();
         return result;

@@ -1,6 +1,6 @@
 // The emulator program ends in order on SIGTERM and SIGINT in every wait: serving the host,
 // waiting as a tester for the ECU to be started, and in the middle of a tester script; and its
-// options for the link state, the activation record and the Bluetooth modules.
+// options for the link state, the activation record, the Bluetooth modules and the polling tester.
 #include "BusTester.h"
 #include "KrixEmulator.h"
 #include "TesterScript.h"
@@ -129,6 +129,7 @@ struct StopCase {
     bool serveAfter;
     int signal;
     const char* lastWord; // a line the program prints before it ends
+    bool poll = false;    // --poll, with no host to start the ECU
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -145,11 +146,16 @@ TEST_P(EmulatorProgramStops, EndsWithStatusZero) {
         arguments = {"--tester", script.Path(), "--wait-seconds", "86400"};
     if (c.serveAfter)
         arguments.push_back("--serve-after");
+    if (c.poll)
+        arguments = {"--poll", "3e 00 => 7e 00"};
     EmulatorProgram program(arguments);
     ASSERT_TRUE(program.Started());
     ASSERT_EQ(program.Line().rfind("/dev/", 0), 0u); // the device name comes first
     if (c.tester) {
         ASSERT_TRUE(program.LineWith("tester: waiting for the ECU"));
+    }
+    if (c.poll) {
+        ASSERT_TRUE(program.LineWith("tester: polling"));
     }
     program.Signal(c.signal);
     if (c.lastWord[0] != '\0') {
@@ -168,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"WaitingForTheEcuOnInterrupt", true, false, SIGINT,
                                "tester: stopped before the ECU was started"},
                       StopCase{"WaitingForTheEcuToServeAfter", true, true, SIGTERM,
-                               "tester: stopped before the ECU was started"}),
+                               "tester: stopped before the ECU was started"},
+                      StopCase{"Polling", false, false, SIGTERM, "tester: stopped, 0 requests, 0 answered", true}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // Interrupted, the script stops at the exchange in progress: no answer is missing from it then.
@@ -275,7 +282,11 @@ TEST(EmulatorProgramOptions, LinkStateActivationRecordAndModules) {
     }
     for (const std::vector<std::string>& bad : {std::vector<std::string>{"--link-state", "0001000"},
                                                  std::vector<std::string>{"--link-state", "0001000G"},
-                                                 std::vector<std::string>{"--activation-record", "00"}}) {
+                                                 std::vector<std::string>{"--activation-record", "00"},
+                                                 std::vector<std::string>{"--poll", "3e00"},
+                                                 std::vector<std::string>{"--poll", "3e0 => 7e00"},
+                                                 std::vector<std::string>{"--poll", " => 7e00"},
+                                                 std::vector<std::string>{"--poll", "3e00 => 7e00", "--tester", "x"}}) {
         EmulatorProgram program(bad);
         ASSERT_TRUE(program.Started());
         const std::optional<int> status = program.Ended();

@@ -42,6 +42,21 @@ Bytes WithLength(std::uint16_t total, std::size_t bytesAfter) {
     return b;
 }
 
+// A bus frame as a device still in transparent mode delivers it: 5B, total, 30, 'r', 80, the
+// data, the XOR of every byte before it.
+Bytes BusFrame(const Bytes& data) {
+    const std::size_t total = data.size() + 7;
+    Bytes b = Concat({0x5B, static_cast<std::uint8_t>(total >> 8), static_cast<std::uint8_t>(total & 0xFF), 0x30,
+                      0x72, 0x80},
+                     data);
+    std::uint8_t x = 0;
+    for (std::uint8_t v : b)
+        x ^= v;
+    b.push_back(x);
+    return b;
+}
+const Bytes Tester = BusFrame({0x00, 0x00, 0x07, 0xE0, 0x08, 0x02, 0x3E, 0x00, 0x55, 0x55, 0x55, 0x55, 0x55});
+
 } // namespace
 
 TEST(DeviceFrameRead, RxControllaCases) {
@@ -56,6 +71,13 @@ TEST(DeviceFrameRead, RxControllaCases) {
     garbageEvery500.push_back({500, GoodAnswer}); // at 3500: too late when the garbage is no restart
     Bytes full(1024 - 9, 0xFF);                   // sum well above 65535
     const Bytes longest = Answer(Concat({0x62, 'P', 'X'}, Head(full, 1024 - 11)));
+    std::vector<Step> testerEvery500;
+    for (int i = 0; i < 6; ++i)
+        testerEvery500.push_back({500, Tester});
+    testerEvery500.push_back({500, GoodAnswer}); // at 3500: the bus frames gave no more time
+    Bytes overLongTransparent = Tester;          // a length beyond any frame: no transparent frame
+    overLongTransparent[1] = 0x04;
+    overLongTransparent[2] = 0x01;
 
     struct Case {
         const char* name;
@@ -83,6 +105,16 @@ TEST(DeviceFrameRead, RxControllaCases) {
         {"length 8", {{0, WithLength(8, 10)}}, 3000, RECEIVE_ERR, "main: leggikrix: RxControlla: RECEIVE_ERR"},
         {"wrong header", {{0, wrongHeader}}, 3000, RECEIVE_ERR, "main: leggikrix: RxControlla: RECEIVE_ERR, Wrong Pack"},
         {"wrong sum", {{0, wrongSum}}, 3000, RECEIVE_ERR, "main: leggikrix: RxControlla: WRONG CHECKSUM"},
+        {"bus frames before the answer", {{0, Tester}, {3, Tester}, {3, GoodAnswer}}, 3000, RECEIVE_OK,
+         "main: leggikrix: RxControlla: transparent frame of 20 bytes dropped"},
+        {"bus frames do not restart the time-out", testerEvery500, 3000, RECEIVE_TIME_OUT,
+         "main: leggikrix: RxControlla: RECEIVE_TIME_OUT (3000)"},
+        {"a bus frame cut short, then the answer", {{0, Head(Tester, 9)}, {400, GoodAnswer}}, 3000, RECEIVE_OK,
+         "main: leggikrix: RxControlla: transparent frame cut after 9 bytes, dropped"},
+        {"a bus frame cut short at the end of the time-out", {{2900, Head(Tester, 9)}, {400, GoodAnswer}}, 3000,
+         RECEIVE_TIME_OUT, "main: leggikrix: RxControlla: RECEIVE_TIME_OUT (200)"},
+        {"a transparent head with an impossible length", {{0, overLongTransparent}, {10, GoodAnswer}}, 3000,
+         RECEIVE_ERR, "main: leggikrix: RxControlla: RECEIVE_ERR"},
     };
     ASSERT_EQ(longest.size(), 1024u);
     for (const Case& c : cases) {
@@ -97,6 +129,17 @@ TEST(DeviceFrameRead, RxControllaCases) {
             EXPECT_EQ(f.protocol.lastReceived(), frame) << c.name;
         }
     }
+}
+
+TEST(DeviceFrameRead, BusFramesBetweenAnswersAreCountedAndNeverTakenForOne) {
+    Fixture f({{0, Tester}, {5, GoodAnswer}, {5, Tester}, {5, Tester}, {5, GoodAnswer}});
+    EXPECT_EQ(f.protocol.strayFrames(), 0u);
+    EXPECT_EQ(f.protocol.RxControlla(3000), RECEIVE_OK);
+    EXPECT_EQ(f.protocol.strayFrames(), 1u);
+    EXPECT_EQ(f.protocol.RxControlla(3000), RECEIVE_OK);
+    EXPECT_EQ(f.protocol.lastReceived(), GoodAnswer);
+    EXPECT_EQ(f.protocol.strayFrames(), 3u);
+    EXPECT_EQ(f.link.Pending(), 0u);
 }
 
 TEST(DeviceFrameRead, SilentDeviceTimesOutAfterItsTimeOut) {

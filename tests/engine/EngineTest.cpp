@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -440,6 +441,97 @@ TEST_F(EngineTest, SixFailedPassesEndTheThreadAndSaySo) {
     }
     EXPECT_NE(texts[6].find("More than 5 errors"), std::string::npos);
     EXPECT_EQ(FakeLinkNames().back(), "DeleteThreadKrix"); // the loop's end ends the link
+}
+
+// ---- the link's end ------------------------------------------------------------------------------
+
+// Whatever ends an initialised link stops the simulated ECU first (StartStop_Ecu(0), its answer
+// polled), whether or not the ECU was started: a device left delivering the bus's frames would
+// cross the next initialisation.
+TEST_F(EngineTest, EveryEndOfAnInitialisedLinkStopsTheEcuFirst) {
+    struct Case {
+        const char* name;
+        bool running;
+        std::function<void()> end;
+        const char* last; // the call that ends the link
+    };
+    const auto endLoop = [this] {
+        engine->Terminate();
+        engine->WaitFor();
+    };
+    const Case cases[] = {
+        {"the loop's end, loaded", false, endLoop, "DeleteThreadKrix"},
+        {"the loop's end, running", true, endLoop, "DeleteThreadKrix"},
+        {"six failed passes", true,
+         [this] {
+             BindBusFrames(nullptr, nullptr); // every Rx call now fails
+             ASSERT_TRUE(WaitUntil([&] { return engine->Finished(); }));
+         },
+         "DeleteThreadKrix"},
+        {"Reload system", true,
+         [this] {
+             engine->SetStatus(SimulatorStatus::ReloadLink);
+             ASSERT_TRUE(WaitUntil([&] { return FakeLink_CountOf(FakeLinkSetProtocolType) == 1; }));
+         },
+         "DeleteThreadKrix"},
+        {"Reset", true,
+         [this] {
+             ASSERT_TRUE(engine->Reset());
+             ASSERT_TRUE(WaitStatus(SimulatorStatus::Idle));
+         },
+         "ResetKrix"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        FakeLink_Reset();
+        BringUp();
+        ASSERT_TRUE(WaitStatus(SimulatorStatus::Ready));
+        if (c.running) {
+            ASSERT_TRUE(engine->Start());
+            ASSERT_TRUE(WaitStatus(SimulatorStatus::Running));
+        }
+        FakeLink_Reset();
+        c.end();
+        const std::vector<std::string> names = FakeLinkNames({FakeLinkRxFrame, FakeLinkTxFrame});
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+                  (std::vector<std::string>{"StartStop_Ecu", "StatusTransparent", c.last}));
+        EXPECT_EQ(FakeLinkCallsOf(FakeLinkStartStop_Ecu).at(0).Ints[0], 0);
+    }
+}
+
+TEST_F(EngineTest, TheStopAtTheLinksEndWaitsBoundedAndOnlyForAnInitialisedLink) {
+    // A device that never answers the stop: the end polls a bounded number of times and goes on.
+    BringUp();
+    ASSERT_TRUE(WaitStatus(SimulatorStatus::Ready));
+    FakeLink_Reset();
+    FakeLink_SetDefault(FakeLinkStatusTransparent, 2);
+    engine->Terminate();
+    engine->WaitFor();
+    EXPECT_EQ(FakeLink_CountOf(FakeLinkStatusTransparent), EcuStopPolls);
+    EXPECT_EQ(FakeLinkNames({FakeLinkStatusTransparent}),
+              (std::vector<std::string>{"StartStop_Ecu", "DeleteThreadKrix"}));
+
+    // A link whose initialisation failed never took the protocol: nothing to stop.
+    engine.reset();
+    FakeLink_Reset();
+    FakeLinkScript(FakeLinkInitComKrix, {-5});
+    BringUp();
+    ASSERT_TRUE(WaitReported(SimulatorStatus::InitFailed));
+    FakeLink_Reset();
+    engine->SetStatus(SimulatorStatus::ReloadLink);
+    ASSERT_TRUE(WaitReported(SimulatorStatus::Ready));
+    EXPECT_EQ(FakeLinkNames().at(0), "DeleteThreadKrix");
+    FakeLink_Reset();
+    FakeLinkScript(FakeLinkSetProtocolType, {0});
+    engine->SetStatus(SimulatorStatus::ReloadLink); // the initialised link ends, the new one is refused
+    ASSERT_TRUE(WaitReported(SimulatorStatus::InitFailed));
+    EXPECT_EQ(FakeLinkNames().at(0), "StartStop_Ecu");
+    FakeLink_Reset();
+    engine->Terminate();
+    engine->WaitFor();
+    EXPECT_EQ(FakeLinkNames(), (std::vector<std::string>{"DeleteThreadKrix"}));
 }
 
 // ---- ending ----------------------------------------------------------------------------------

@@ -573,12 +573,13 @@ TEST_F(ControllerTest, ReloadSystemAndASecondLoad) {
     ASSERT_TRUE(WaitUntil([&] { return events.Statuses().size() == 4; }));
     EXPECT_EQ(events.Statuses(), (std::vector<std::int32_t>{1, 4, 2, 4}));
 
-    // The first engine ends (its link with it) before the second one starts the link again.
+    // The first engine ends (its link with it, the ECU stopped first) before the second one starts
+    // the link again.
     ASSERT_TRUE(LoadReady(SimulationPath()));
     EXPECT_EQ(FakeLinkNames({FakeLinkStatusInitKrix, FakeLinkStatusTransparent, FakeLinkSetMode, FakeLinkSetEcuDirect,
                              FakeLinkInitComKrix, FakeLinkSetProtocolType}),
-              (std::vector<std::string>{"CreateThreadKrix", "DeleteThreadKrix", "CreateThreadKrix", "DeleteThreadKrix",
-                                        "CreateThreadKrix"}));
+              (std::vector<std::string>{"CreateThreadKrix", "StartStop_Ecu", "DeleteThreadKrix", "CreateThreadKrix",
+                                        "StartStop_Ecu", "DeleteThreadKrix", "CreateThreadKrix"}));
     EXPECT_EQ(events.Statuses(), (std::vector<std::int32_t>{1, 4, 2, 4, 1, 4}));
 }
 
