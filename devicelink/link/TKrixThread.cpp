@@ -37,6 +37,10 @@ void TKrixThread::start() {
         return;
     clock_.clearStop();
     transparent_.admitWaiters();
+    // Cleared here, before the thread exists: cleared by the thread itself, a start of acquisition
+    // the host makes right after CreateThreadKrix could be undone when the thread first runs.
+    stepState_.store(0);
+    acquisitionOn_.store(0);
     thread_ = std::thread([this] { run(); });
     pthread_setname_np(thread_.native_handle(), "krix_driver");
 }
@@ -51,8 +55,6 @@ void TKrixThread::shutdown() {
 // Each turn reads the wake count before it looks for work, so that a request raised while it
 // looks ends the idle that follows at once.
 void TKrixThread::run() {
-    stepState_.store(0);
-    acquisitionOn_.store(0);
     while (!clock_.stopRequested()) {
         const std::uint64_t seenWakes = clock_.wakeCount();
         bool initAsked = false;
