@@ -239,7 +239,11 @@ std::int32_t MessageRules::LongestRequest(std::uint8_t firstByte) const {
 }
 
 std::int32_t MessageRules::LongestAnswer(std::uint8_t firstByte, std::uint8_t type) const {
-    for (std::int64_t n = BusMaxMessageBytes; n > 0; --n)
+    return LongestAnswer(firstByte, type, BusMaxMessageBytes);
+}
+
+std::int32_t MessageRules::LongestAnswer(std::uint8_t firstByte, std::uint8_t type, std::int32_t most) const {
+    for (std::int64_t n = std::min<std::int64_t>(most, BusMaxMessageBytes); n > 0; --n)
         if (n <= Longest(Direction::Answer, n, firstByte, type)) return static_cast<std::int32_t>(n);
     return 0;
 }

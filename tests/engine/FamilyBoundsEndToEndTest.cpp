@@ -346,6 +346,58 @@ TEST_P(FamilyBoundsEndToEndTest, TheLongestAnswerArrivesWholeOneByteMoreIsRefuse
 INSTANTIATE_TEST_SUITE_P(Families, FamilyBoundsEndToEndTest, ::testing::ValuesIn(Families()),
                          [](const ::testing::TestParamInfo<FamilyExchange>& info) { return info.param.Name; });
 
+namespace {
+
+// The unknown-request rule's answer to an unknown request: the request echoed, its service byte
+// plus 0x40, filled up to the default length, which is held to what the protocol carries.
+struct AutoAnswerCase {
+    FamilyExchange Family;
+    std::int32_t DefaultLength;
+    std::size_t Carried; // the answer's bytes as the tester reads them
+};
+
+void PrintTo(const AutoAnswerCase& c, std::ostream* os) { *os << c.Family.Name << " " << c.DefaultLength; }
+
+constexpr std::int32_t LongestDefaultLength = 4095;
+const ByteString EchoedRequest{0x62, 0xF1, 0x90, 0x00, 0x00, 0x00}; // and the first three fillers
+
+std::vector<AutoAnswerCase> AutoAnswerCases() {
+    return {
+        {IsoTp("CAN_Standard", 1, 1), LongestDefaultLength, LengthByteLongest},
+        // 160 bytes would go out as a channel message: the longest length below it is taken.
+        {Vag(), 0xA0, 0x9F},
+        {KLine(KLineCases[0]), LongestDefaultLength, FormatSixBitsLongest},
+    };
+}
+
+class AutoAnswerEndToEndTest : public ::testing::TestWithParam<AutoAnswerCase> {};
+
+} // namespace
+
+TEST_P(AutoAnswerEndToEndTest, TheDefaultLengthIsHeldToWhatTheProtocolCarries) {
+    const AutoAnswerCase& a = GetParam();
+    const FamilyExchange& c = a.Family;
+    SimulationSetup setup = SetupOf(c);
+    setup.Register = [&](TKRIXCommunicationThread& e) {
+        e.AutoAnswer = 1;
+        e.DefaultLength = a.DefaultLength;
+    };
+    EngineHarness harness;
+    ASSERT_TRUE(harness.Load(setup));
+    std::vector<BusFrame> traffic;
+    ASSERT_TRUE(harness.Run(c.TesterFrames, 1, traffic));
+    const TesterReading read = c.Read(EngineFramesOf(traffic));
+    EXPECT_EQ(read.Fault, "");
+    EXPECT_EQ(read.Message.size(), a.Carried);
+    EXPECT_EQ(Slice(read.Message, 0, std::min(read.Message.size(), EchoedRequest.size())), EchoedRequest);
+    const std::vector<OriglioEvent> log = harness.Events().Snapshot().Log;
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].Type, OriglioItemType::AutoAnswered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, AutoAnswerEndToEndTest, ::testing::ValuesIn(AutoAnswerCases()),
+                         [](const ::testing::TestParamInfo<AutoAnswerCase>& info) { return info.param.Family.Name; });
+
 // A CAN_VAG data request of 160 bytes: its wire text begins with a0, the first byte of a channel
 // message, but the Rx routine tells a data message by its frames, so the store takes it and the
 // engine answers it.

@@ -220,6 +220,9 @@ protected:
 TEST_P(FamilyRulesTest, LongestRequestAndAnswer) {
     EXPECT_EQ(rules.LongestRequest(f.RequestFirst), f.LongestRequest);
     EXPECT_EQ(rules.LongestAnswer(f.AnswerFirst, f.AnswerType), f.LongestAnswer);
+    // Up to a length asked for (the unknown-request rules' default length).
+    EXPECT_EQ(rules.LongestAnswer(f.AnswerFirst, f.AnswerType, f.LongestAnswer + 1), f.LongestAnswer);
+    EXPECT_EQ(rules.LongestAnswer(f.AnswerFirst, f.AnswerType, 1), 1);
 }
 
 // The store, the load and the editors see texts in either form: blanks never count as bytes.
@@ -274,6 +277,11 @@ TEST(VagChannelLengthTest, ADataAnswerWhoseLengthReadsAsAChannelMessageIsRefused
     }
     EXPECT_FALSE(rules.CheckAnswer(answers.FileForm(VagChannelLengths.first - 1)));
     EXPECT_FALSE(rules.CheckAnswer(answers.FileForm(VagChannelLengths.second + 1)));
+    // Asked for a length in the gap, the longest that may go out lies below it.
+    EXPECT_EQ(rules.LongestAnswer(ReadDataAnswer, RequestType::Unnamed, VagChannelLengths.second),
+              VagChannelLengths.first - 1);
+    EXPECT_EQ(rules.LongestAnswer(ReadDataAnswer, RequestType::Unnamed, VagChannelLengths.second + 1),
+              VagChannelLengths.second + 1);
     // The request of that length is a data message to the Rx routine, which tells it by its frames.
     const MessageTexts requests{ReadData, LengthByteLongest};
     EXPECT_FALSE(rules.CheckRequest(requests.FileForm(VagChannelLengths.first)));
