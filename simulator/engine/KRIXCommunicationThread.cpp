@@ -86,7 +86,6 @@ TKRIXCommunicationThread::TKRIXCommunicationThread(bool createSuspended,
 
     rules_ = MessageRules(selection_, codec_);
     store_.SetRules(&rules_);
-    longestAutoAnswer_ = rules_.LongestAnswer(0, RequestType::Unnamed);
 
     SelectCodec(&codec_, selection_.PackPair);
     BindBusFrames(link_.TxFrame, link_.RxFrame);
@@ -203,8 +202,10 @@ std::optional<TStringList> TKRIXCommunicationThread::FireGetUnknownAnswer(const 
 std::unique_ptr<TBaseItem> TKRIXCommunicationThread::UnknownRequestFunction(std::int32_t* length,
                                                                             const std::string& wireText) {
     ruleContext_.AutoAnswer = AutoAnswer.load() != 0;
-    // An automatic answer is no longer than the protocol carries.
-    ruleContext_.DefaultLength = std::min(DefaultLength.load(), longestAutoAnswer_);
+    // An automatic answer is no longer than the protocol carries, nor of a length its unit would
+    // frame as something else (CAN_VAG): it must go out.
+    const std::int32_t wanted = DefaultLength.load();
+    ruleContext_.DefaultLength = wanted <= 0 ? wanted : rules_.LongestAnswer(0, RequestType::Unnamed, wanted);
     return unknownRule_(ruleContext_, length, wireText);
 }
 

@@ -201,7 +201,6 @@ private:
     BusTxRoutine txComposerFunction_ = nullptr;
     UnknownRule unknownRule_ = nullptr;
     MessageRules rules_;
-    std::int32_t longestAutoAnswer_ = 0; // bytes: DefaultLength is held to it
 
     // libraries
     DynamicLibrary linkLibrary_;

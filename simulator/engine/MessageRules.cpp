@@ -160,7 +160,13 @@ MessageRules::Carriage MessageRules::Carry(Direction d, std::int64_t bytes, std:
     switch (protocol_.PackPair) {
     case 1: lengthByte(); break;
     case 4:
-        if (!RawVagMessage(firstPlain)) lengthByte();
+        if (!RawVagMessage(firstPlain)) {
+            lengthByte();
+            // The Rx routine tells a data message by its frames' operation byte, never by the
+            // length byte its wire text begins with: a request of 160 to 191 bytes is no channel
+            // message to it. Only the Tx routine frames by the wire text's first byte.
+            if (d == Direction::Request) c.FirstWire = firstPlain;
+        }
         break;
     case 6:
         c.Overhead = 1;
@@ -230,7 +236,7 @@ MessageFault MessageRules::CheckAnswer(std::string_view text, std::uint8_t type)
 }
 
 // The largest length that passes; for most protocols every shorter one passes too (CAN_VAG takes
-// a data message whose length byte reads as a channel message's first byte for one).
+// a data answer whose length byte reads as a channel message's first byte for one).
 std::int32_t MessageRules::LongestRequest(std::uint8_t firstByte) const {
     for (std::int64_t n = BusMaxMessageBytes; n > 0; --n)
         if (n <= Longest(Direction::Request, n, firstByte, 0)) return static_cast<std::int32_t>(n);
@@ -238,7 +244,11 @@ std::int32_t MessageRules::LongestRequest(std::uint8_t firstByte) const {
 }
 
 std::int32_t MessageRules::LongestAnswer(std::uint8_t firstByte, std::uint8_t type) const {
-    for (std::int64_t n = BusMaxMessageBytes; n > 0; --n)
+    return LongestAnswer(firstByte, type, BusMaxMessageBytes);
+}
+
+std::int32_t MessageRules::LongestAnswer(std::uint8_t firstByte, std::uint8_t type, std::int32_t most) const {
+    for (std::int64_t n = std::min<std::int64_t>(most, BusMaxMessageBytes); n > 0; --n)
         if (n <= Longest(Direction::Answer, n, firstByte, type)) return static_cast<std::int32_t>(n);
     return 0;
 }

@@ -65,6 +65,9 @@ public:
     // The most bytes of a request or answer whose first byte is firstByte.
     std::int32_t LongestRequest(std::uint8_t firstByte = 0) const;
     std::int32_t LongestAnswer(std::uint8_t firstByte = 0, std::uint8_t type = RequestType::PSI) const;
+    // The most bytes, no more than most, of an answer that may go out: CAN_VAG refuses some
+    // lengths below its longest. 0 when none may.
+    std::int32_t LongestAnswer(std::uint8_t firstByte, std::uint8_t type, std::int32_t most) const;
 
     // A name or a description: false when it holds a line break.
     static bool NameAllowed(std::string_view text);
