@@ -363,8 +363,10 @@ const NameCase NameCases[] = {
     {"LineFeed", "first\nsecond", false},
     {"CarriageReturn", "first\rsecond", false},
     {"LineBreakAtTheEnd", "name\r\n", false},
-    {"Tab", "a\tb", false},
-    {"Delete", "a\x7F", false},
+    // Other control characters stay: a file holds them inside a value, and a text just read from
+    // it is never refused.
+    {"Tab", "a\tb", true},
+    {"Delete", "a\x7F", true},
 };
 
 class NameRulesTest : public ::testing::TestWithParam<NameCase> {};
@@ -372,7 +374,7 @@ class NameRulesTest : public ::testing::TestWithParam<NameCase> {};
 } // namespace
 
 // A value of a simulation file holds no line break: Save could not write such a name back.
-TEST_P(NameRulesTest, ANameHoldsNoLineBreakNorOtherControlCharacter) {
+TEST_P(NameRulesTest, ANameHoldsNoLineBreak) {
     const NameCase& c = GetParam();
     EXPECT_EQ(MessageRules::NameAllowed(c.Text), c.Allowed);
     EXPECT_EQ(RulesOf(FamilyNamed("CAN_Standard")).NameRefusal(c.Text), c.Allowed ? "" : LineBreakRefusal);
