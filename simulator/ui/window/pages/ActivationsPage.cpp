@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -358,7 +360,9 @@ void ActivationsPage::txtActivationReqEditorChange(const QString& text) {
     // The rows follow (a store may also have set a caption); the editor keeps its caret unless a
     // refused edit put the request back.
     DrawRequests();
-    if (editor_->EditRefused()) DrawEditors();
+    const int row = editor_->SelectedRow();
+    if (editor_->EditRefused() && row >= 0)
+        ShowHeld(*txtActivationReqEditor_, text, Q(editor_->Rows()[static_cast<std::size_t>(row)].Request));
 }
 
 void ActivationsPage::txtActivationAnsEditorChange(const QString& text) {
@@ -366,5 +370,15 @@ void ActivationsPage::txtActivationAnsEditorChange(const QString& text) {
     editor_->EditAnswer(text.toStdString());
     DrawRequests();
     DrawAnswers();
-    if (editor_->EditRefused()) DrawEditors();
+    const int answer = editor_->SelectedAnswer();
+    if (editor_->EditRefused() && answer >= 0)
+        ShowHeld(*txtActivationAnsEditor_, text, Q(editor_->ShownAnswers()[static_cast<std::size_t>(answer)]));
+}
+
+// A refused edit put the text back: the editor shows what the engine holds, the caret where the
+// refused digits went in.
+void ActivationsPage::ShowHeld(HexLineEdit& editor, const QString& typed, const QString& held) {
+    const int caret = editor.cursorPosition() - static_cast<int>(typed.size() - held.size());
+    editor.setText(held);
+    editor.setCursorPosition(std::clamp(caret, 0, static_cast<int>(held.size())));
 }

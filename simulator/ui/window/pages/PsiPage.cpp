@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -462,9 +463,14 @@ void PsiPage::txtPSIDataEditorChange(const QString& text) {
     const TreeNode node = editor_.Selected();
     const std::size_t bytes = editor_.Descriptions() != nullptr ? editor_.Descriptions()->size() : 0;
     editor_.EditAnswer(ToFileText(text));
-    // A refused edit put the answer back: the editor and the node show what it holds.
+    // A refused edit put the answer back: the editor and the node show what it holds, the caret
+    // where the refused digits went in.
     const QString shown = FromFileText(editor_.EditorText());
-    if (shown != text) txtPSIDataEditor_->setText(shown);
+    if (shown != text) {
+        const int caret = txtPSIDataEditor_->cursorPosition() - static_cast<int>(text.size() - shown.size());
+        txtPSIDataEditor_->setText(shown);
+        txtPSIDataEditor_->setCursorPosition(std::clamp(caret, 0, static_cast<int>(shown.size())));
+    }
     {
         const QSignalBlocker blocker(twPSI_);
         if (QTreeWidgetItem* item = ItemOf(node); item != nullptr && node.IsAnswer()) item->setText(0, shown);
