@@ -314,12 +314,15 @@ void PsiPage::RedrawGroup(std::int32_t group) {
     ShowNode();
 }
 
-void PsiPage::SelectNode(TreeNode node) {
+void PsiPage::ShowFound(TreeNode node) {
     QTreeWidgetItem* item = ItemOf(node);
     if (item == nullptr) return;
+    // The search commands come from any page: what they found is shown, not selected out of sight.
+    if (hooks_.ShowPage) hooks_.ShowPage();
     if (item->parent() != nullptr) item->parent()->setExpanded(true);
     twPSI_->setCurrentItem(item); // twPSIChange writes the group left
     twPSI_->scrollToItem(item);
+    twPSI_->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- showing a node -----------------------------------------------------------------------------
@@ -439,12 +442,12 @@ void PsiPage::mPasteNodeClick() {
 
 void PsiPage::mFindByteDescriptionClick() {
     if (!editor_.Enabled()) return;
-    if (const std::optional<TreeNode> found = editor_.FindByteDescription()) SelectNode(*found);
+    if (const std::optional<TreeNode> found = editor_.FindByteDescription()) ShowFound(*found);
 }
 
 void PsiPage::mSearchAgainClick() {
     if (!editor_.Enabled()) return;
-    if (const std::optional<TreeNode> found = editor_.SearchAgain()) SelectNode(*found);
+    if (const std::optional<TreeNode> found = editor_.SearchAgain()) ShowFound(*found);
 }
 
 // ---- the data editor ----------------------------------------------------------------------------

@@ -96,7 +96,8 @@ private:
     void FillGroup(QTreeWidgetItem* root, std::size_t group);
     // Draws a group anew after an edit changed its children, and the editor's selection.
     void RedrawGroup(std::int32_t group);
-    void SelectNode(TreeNode node);
+    // A node a search found: the page to the front, the node selected, in view and focused.
+    void ShowFound(TreeNode node);
     void ShowNode();
     void ShowDescriptions();
     void EnterDataEditor(QTreeWidgetItem* item);
