@@ -38,6 +38,7 @@ public:
     void AddMessage(const std::string&) override {}
     void Focus(FocusTarget) override {}
     void OptionsLoaded(const SystemOptions&, std::int32_t) override {}
+    void NoSimulationLoaded() override {}
 };
 
 class NoEvents final : public EngineEvents {

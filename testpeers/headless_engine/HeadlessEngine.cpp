@@ -66,6 +66,7 @@ public:
     void AddMessage(const std::string&) override {}
     void Focus(FocusTarget) override {}
     void OptionsLoaded(const SystemOptions&, std::int32_t) override {}
+    void NoSimulationLoaded() override {}
 
     void OnThreadStatus(std::int32_t status) override { owner_.Add({EngineEvent::Kind::Status, status, "", "", 0, ""}); }
     void AddOriglioItem(const std::string& request, const std::string& answer, int kind,

@@ -94,6 +94,11 @@ bool SimulationController::LoadGuarded(const std::string& fileName) {
         EndEngine();
         rules_.reset();
         simulation_.reset();
+        // Nothing is loaded now: a caption naming the file, or the buttons and messages of the
+        // engine just ended, would say otherwise. LAST_FILE keeps the file for the next Load.
+        caption_ = applicationTitle_;
+        window_.SetCaption(caption_);
+        window_.NoSimulationLoaded();
         return false;
     }
 }

@@ -76,7 +76,8 @@ public:
     // "Load...": the open dialog preset with the last file opened; Cancel changes nothing.
     void Load();
     // The load of a chosen file. False when it failed ("Load ini function error!\n" + message has
-    // been shown, and no engine and no simulation file object are left) or a load is in progress.
+    // been shown, and no engine and no simulation file object are left: the caption goes back to
+    // the application title and the window is told, NoSimulationLoaded) or a load is in progress.
     // The passes report their own failures and the load goes on after them.
     bool LoadFile(const std::string& fileName);
     // "Reload system": with an engine, ends the device link and initialises it again.

@@ -401,17 +401,18 @@ TEST_F(ControllerTest, FailuresEndTheLoadAndLeaveNoEngineOrFile) {
     for (Case& c : cases) {
         Prepare(); // a fresh copy of the fixture and a running simulation to be replaced
         ASSERT_TRUE(LoadReady(SimulationPath())) << c.name;
-        const std::string caption = window.Captions.back();
         Boxes();
+        const int told = window.NoSimulations;
         c.prepare();
         EXPECT_FALSE(controller->LoadFile(c.file.string())) << c.name;
         EXPECT_EQ(Boxes(), c.boxes) << c.name;
         EXPECT_EQ(controller->Engine(), nullptr) << c.name;
         EXPECT_EQ(controller->SimulationFile(), nullptr) << c.name;
         EXPECT_EQ(SelectedCodecPair(), 0) << c.name; // nothing of an engine is left selected
-        if (c.file != SimulationPath()) {
-            EXPECT_EQ(window.Captions.back(), caption) << c.name;
-        }
+        // The window shows no simulation: the caption names none, whichever step failed.
+        EXPECT_EQ(window.Captions.back(), Title) << c.name;
+        EXPECT_EQ(controller->Caption(), Title) << c.name;
+        EXPECT_EQ(window.NoSimulations, told + 1) << c.name;
         // The commands find nothing to act on, and the next load starts afresh.
         controller->ReloadSystem();
         controller->Reset();

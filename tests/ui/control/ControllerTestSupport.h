@@ -68,6 +68,7 @@ public:
     std::vector<std::string> Captions, Messages, Focused;
     std::vector<std::pair<SystemOptions, std::int32_t>> OptionLoads;
     int Pumps = 0;
+    int NoSimulations = 0; // NoSimulationLoaded calls
     std::function<void()> OnPump; // runs inside a pump, as an operator's command would
 
     void Pump() override {
@@ -82,6 +83,7 @@ public:
     void OptionsLoaded(const SystemOptions& options, std::int32_t multiAnswerNum) override {
         OptionLoads.emplace_back(options, multiAnswerNum);
     }
+    void NoSimulationLoaded() override { ++NoSimulations; }
 };
 
 // Records the engine's callbacks; they may arrive on the engine's thread.

@@ -181,6 +181,13 @@ void TfFormMain::OptionsLoaded(const SystemOptions& options, std::int32_t multiA
     errorsPage_->SetAnswerRows(multiAnswerNum);
 }
 
+void TfFormMain::NoSimulationLoaded() {
+    // What the ended engine reported before it was joined comes first; nothing of it follows.
+    DrainStatuses();
+    for (QPushButton* button : {cmdStart_, cmdStop_, cmdReset_}) button->setEnabled(false);
+    AddMessage(NoSimulationMessage);
+}
+
 // ---- the engine's callbacks (any thread) --------------------------------------------------------
 
 void TfFormMain::OnThreadStatus(std::int32_t status) {

@@ -106,6 +106,7 @@ public:
     void AddMessage(const std::string& line) override;
     void Focus(FocusTarget target) override;
     void OptionsLoaded(const SystemOptions& options, std::int32_t multiAnswerNum) override;
+    void NoSimulationLoaded() override;
 
     // ---- EngineEvents (any thread) ----
     void OnThreadStatus(std::int32_t status) override;
