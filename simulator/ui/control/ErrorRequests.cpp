@@ -58,7 +58,13 @@ TStringList WriteErrorPage(TCustomIniFile& file, int n, const ErrorPage& page, c
         heldBack.push_back(std::string(LineBreakRefusal) + " The description is not stored.");
     else if (!page.Description.empty() || file.ValueExists(section, Description))
         file.WriteString(section, Description, page.Description);
-    file.WriteString(section, Request, StripBlanks(page.Request));
+    // A value the page did not change keeps the file's spelling (upper-case digits, say): storing
+    // a page only looked at changes nothing, so it is no edit that would go unsaved.
+    const auto write = [&file](const std::string& s, const std::string& key, const std::string& value) {
+        const std::optional<std::string> held = file.ReadValue(s, key);
+        if (!held || HexValue(*held) != value) file.WriteString(s, key, value);
+    };
+    write(section, Request, StripBlanks(page.Request));
 
     for (int c = 0; c < AnswerColumnCount; ++c) {
         const std::string columnSection = FaultSection(n, c);
@@ -81,7 +87,7 @@ TStringList WriteErrorPage(TCustomIniFile& file, int n, const ErrorPage& page, c
                 // The next load would refuse it, or the bus could not carry it.
                 heldBack.push_back(HeldBackMessage(fault.Message(false), c, static_cast<int>(k), cells[k - 1]));
             } else {
-                file.WriteString(columnSection, key, answer);
+                write(columnSection, key, answer);
             }
         }
     }

@@ -21,7 +21,9 @@
 //   never loses its last answer; a cell with an odd number of digits is not written (the file
 //   keeps its last whole value); both are named in a message;
 // - D is written only when the description is not empty or the file has it already, so an
-//   untouched entry keeps the load's default description;
+//   untouched entry keeps the load's default description; a request or answer that is the same
+//   value as the file's (hex digits of either case) is not written again, so a page stored as it
+//   was shown leaves the file's text as it was;
 // - nothing reaches the engine for an empty or odd request, and answers are checked to be whole
 //   bytes before the engine is asked, so it never holds half of a column;
 // - every cell, request and description is held to the simulation's rules (MessageRules): a cell
