@@ -28,6 +28,7 @@ public:
         return std::nullopt;
     }
     bool Confirm(const std::string&) override { return false; }
+    QuestionAnswer Ask(const std::string&) override { return QuestionAnswer::No; }
     std::vector<std::string> Boxes;
 };
 

@@ -60,6 +60,8 @@ public:
         return preset;
     }
     bool Confirm(const std::string&) override { return true; }
+    // Nothing here edits the simulation, so nothing is ever left unsaved to ask about.
+    QuestionAnswer Ask(const std::string&) override { return QuestionAnswer::No; }
 
     void Pump() override {}
     void SetCaption(const std::string&) override {}

@@ -144,14 +144,17 @@ void ErrorRequestsEditor::ShowTab(int tab) {
     SelectColumn(ColumnChoice(n));
 }
 
-void ErrorRequestsEditor::StoreTab() {
+bool ErrorRequestsEditor::StoreTab() {
     const int n = SelectedNumber();
-    if (n == 0 || !pageShown_ || StripBlanks(page_.Request).empty()) return;
+    if (n == 0 || !pageShown_ || StripBlanks(page_.Request).empty()) return true;
     try {
-        for (const std::string& message : WriteErrorPage(file_, n, page_, *rules_))
+        const TStringList heldBack = WriteErrorPage(file_, n, page_, *rules_);
+        for (const std::string& message : heldBack)
             if (show_) show_(ErrorPageFailurePrefix + message);
+        return heldBack.empty();
     } catch (const std::exception& e) {
         Show(ErrorPageFailurePrefix, e);
+        return false;
     }
 }
 

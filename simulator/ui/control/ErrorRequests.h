@@ -98,7 +98,8 @@ public:
     // choice (which applies it when the radio buttons change). A failure: "Error! " + message.
     void ShowTab(int tab);
     // The selected tab is about to be left: its page into the file. A failure: "Error! " + message.
-    void StoreTab();
+    // False when something was held back (named in a message) or the store failed.
+    bool StoreTab();
     // Leaving the selected tab for another.
     void ChangeTab(int tab);
 

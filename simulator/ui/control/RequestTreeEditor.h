@@ -104,6 +104,8 @@ public:
     std::optional<int> EditorEntry(TreeNode node);
     bool CanRename(TreeNode node) const;
     bool Unwritten(std::int32_t group) const { return unwritten_.count(group) > 0; }
+    // No group holds an edit that is not written (after Flush: none whose write failed).
+    bool AllWritten() const { return unwritten_.empty(); }
 
     // ---- edits ----
     // The data editor's text changed: the selected answer takes it; the engine follows once every

@@ -19,11 +19,13 @@
 #include "UDStructures.h"
 
 // Every box as "Message: <text>", "Warning: <text>", "Input: <title>|<prompt>|<preset>",
-// "Confirm: <question>", "Open: <filter>|<preset>", "Save: <filter>|<extension>".
+// "Confirm: <question>", "Ask: <question>", "Open: <filter>|<preset>", "Save: <filter>|<extension>".
+// A question without a scripted answer is answered No (Confirm) or Cancel (Ask).
 class ScriptedDialogs final : public OperatorDialogs {
 public:
     std::deque<std::optional<std::string>> OpenAnswers, SaveAnswers, InputAnswers;
     std::deque<bool> ConfirmAnswers;
+    std::deque<QuestionAnswer> AskAnswers;
     std::vector<std::string> Boxes;
     // Runs while a message box is open (its text given), as the window's events would meanwhile.
     std::function<void(const std::string&)> OnMessage;
@@ -51,6 +53,13 @@ public:
         if (ConfirmAnswers.empty()) return false;
         bool answer = ConfirmAnswers.front();
         ConfirmAnswers.pop_front();
+        return answer;
+    }
+    QuestionAnswer Ask(const std::string& question) override {
+        Boxes.push_back("Ask: " + question);
+        if (AskAnswers.empty()) return QuestionAnswer::Cancel;
+        const QuestionAnswer answer = AskAnswers.front();
+        AskAnswers.pop_front();
         return answer;
     }
 

@@ -218,7 +218,6 @@ void ErrorsPage::SetAnswerRows(int rows) {
 }
 
 void ErrorsPage::BeginLoad() {
-    FlushEdits();
     editor_.reset();
     DrawTabs();
     DrawPage();
@@ -244,10 +243,10 @@ void ErrorsPage::Rebuild() {
     SetViewsEnabled(editor_ != nullptr);
 }
 
-void ErrorsPage::FlushEdits() {
-    if (!editor_) return;
+bool ErrorsPage::FlushEdits() {
+    if (!editor_) return true;
     const HandlerScope scope(*this);
-    editor_->StoreTab();
+    return editor_->StoreTab();
 }
 
 // ---- drawing ------------------------------------------------------------------------------------

@@ -69,14 +69,15 @@ public:
     ErrorsPage(SimulationController& controller, OperatorDialogs& dialogs, ErrorsPageHooks hooks, QWidget* parent);
     ~ErrorsPage() override;
 
-    // Before a load: the page being shown is stored, the model dropped, the views emptied and
-    // disabled.
+    // Before a load, once the window has had the page stored (FlushEdits) and the operator has
+    // let go of what was held back: the model dropped, the views emptied and disabled.
     void BeginLoad();
     // After a load, failed or not: a model on the loaded simulation, its first tab shown; without
     // a simulation file the views stay disabled and scanning goes off.
     void Rebuild();
-    // Before Save: the page being shown into the file.
-    void FlushEdits();
+    // Before Save, a load or the close: the page being shown into the file. False when a cell or
+    // the description was held back (its box said why).
+    bool FlushEdits();
     // The options load: the grid's answer rows (MultiAnswerNum); the next model takes them.
     void SetAnswerRows(int rows);
     // Scanning off: "Auto Scanning" unticked, the ZULM port closed, the timer stopped.

@@ -229,7 +229,6 @@ void PsiPage::SetViewsEnabled(bool enabled) {
 }
 
 void PsiPage::BeginLoad() {
-    FlushEdits();
     editor_.Reset();
     {
         const QSignalBlocker blocker(twPSI_);
@@ -258,10 +257,11 @@ void PsiPage::Rebuild() {
     if (twPSI_->isEnabled() && isVisible()) twPSI_->setFocus(Qt::OtherFocusReason);
 }
 
-void PsiPage::FlushEdits() {
+bool PsiPage::FlushEdits() {
     twPSI_->CommitOpenEditor();
     sgByteDescription_->CommitOpenEditor();
     editor_.Flush();
+    return editor_.AllWritten();
 }
 
 // ---- the tree's items ---------------------------------------------------------------------------

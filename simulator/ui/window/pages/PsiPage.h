@@ -49,12 +49,14 @@ public:
             QAction* searchAgain, QWidget* parent);
     ~PsiPage() override;
 
-    // Before a load: what is unwritten is written, and the views are emptied and disabled.
+    // Before a load, once the window has had the edits written (FlushEdits) and the operator has
+    // let go of what was held back: the views are emptied and disabled.
     void BeginLoad();
     // After a load, failed or not: the view's tree drawn anew; enabled with a simulation file.
     void Rebuild();
-    // Before Save: an open cell or caption editor is committed and every unwritten edit written.
-    void FlushEdits();
+    // Before Save, a load or the close: an open cell or caption editor is committed and every
+    // unwritten edit written. False when a group's write failed (its box said why).
+    bool FlushEdits();
 
     RequestTreeEditor& Editor() { return editor_; }
 

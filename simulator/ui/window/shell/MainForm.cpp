@@ -370,7 +370,19 @@ void TfFormMain::mOriglioSaveClick() {
 
 // ---- the "&Data" menu ---------------------------------------------------------------------------
 
+bool TfFormMain::WritePageEdits() {
+    // Each page writes what it holds, whatever the others did.
+    const bool psi = psiPage_->FlushEdits();
+    const bool errors = errorsPage_->FlushEdits();
+    const bool activations = activationsPage_->FlushEdits();
+    return psi && errors && activations;
+}
+
 void TfFormMain::mLoadIniClick() {
+    // Asked while the pages still show the edits; a Cancel leaves them as they are.
+    bool go = false;
+    Guarded([&] { go = controller_->MayLoadAnother(!WritePageEdits()); });
+    if (!go) return;
     psiPage_->BeginLoad();
     errorsPage_->BeginLoad();
     activationsPage_->BeginLoad();
@@ -384,16 +396,12 @@ void TfFormMain::mLoadIniClick() {
 void TfFormMain::mReloadSystemClick() { Guarded([&] { controller_->ReloadSystem(); }); }
 
 void TfFormMain::mSaveIniClick() {
-    psiPage_->FlushEdits();
-    errorsPage_->FlushEdits();
-    activationsPage_->FlushEdits();
+    WritePageEdits();
     Guarded([&] { controller_->Save(); });
 }
 
 void TfFormMain::mSaveAsIniClick() {
-    psiPage_->FlushEdits();
-    errorsPage_->FlushEdits();
-    activationsPage_->FlushEdits();
+    WritePageEdits();
     Guarded([&] { controller_->SaveAs(); });
 }
 
@@ -401,7 +409,7 @@ void TfFormMain::mReloadClick() { controller_->Reload(); }
 
 void TfFormMain::mExitClick() {
     bool exit = false;
-    Guarded([&] { exit = controller_->Exit(); });
+    Guarded([&] { exit = controller_->Exit(!WritePageEdits()); });
     if (!exit) return;
     DetachPages();
     // The controller has ended and joined the engine; the window closes without asking again.
@@ -484,7 +492,7 @@ void TfFormMain::closeEvent(QCloseEvent* event) {
         return;
     }
     bool yes = false;
-    Guarded([&] { yes = controller_->CloseQuery(); });
+    Guarded([&] { yes = controller_->CloseQuery(!WritePageEdits()); });
     if (!yes) {
         event->ignore();
         return;

@@ -177,6 +177,9 @@ private:
     void BuildSettingsPage();
     // The pages' models refer to the simulation file: they go before the controller frees it.
     void DetachPages();
+    // Every page writes the edits it holds into the simulation file (before Save, a load or the
+    // close); false when one held an edit back, which its box named.
+    bool WritePageEdits();
     void ConnectHandlers();
 
     void FormCreate();
