@@ -26,6 +26,13 @@ std::string NoAnswerRefusal(int column, int answering) {
            Header(answering) + "\".";
 }
 
+std::string EngineAnswersLine(const TStringList& answers) {
+    std::string line = EngineAnswersPrefix;
+    for (std::size_t a = 0; a < answers.size(); ++a)
+        line += (a == 0 ? "" : EngineAnswerSeparator) + DividePacket(answers[a]);
+    return line;
+}
+
 ErrorPage EmptyErrorPage(int rows) {
     ErrorPage page;
     for (TStringList& column : page.Columns) column.assign(static_cast<std::size_t>(std::max(rows, 0)), "");
@@ -369,6 +376,19 @@ bool ErrorRequestsEditor::Drop(const std::string& request, const TStringList& sh
 std::string ErrorRequestsEditor::FirstAnswer(int column) const {
     if (column < 0 || column >= AnswerColumnCount || rows_ == 0) return {};
     return page_.Columns[static_cast<std::size_t>(column)][0];
+}
+
+std::string ErrorRequestsEditor::EngineAnswer() const {
+    const std::string request = StripBlanks(page_.Request);
+    if (SelectedNumber() == 0 || request.empty() || Odd(request)) return {};
+    SimulationEdits* engine = edits_ ? edits_() : nullptr;
+    if (engine == nullptr) return NoEngineAnswers;
+    try {
+        const std::optional<TStringList> answers = engine->Answers(request);
+        return answers && !answers->empty() ? EngineAnswersLine(*answers) : EngineDoesNotAnswer;
+    } catch (const std::exception&) {
+        return {}; // the line claims nothing it could not look up
+    }
 }
 
 int ErrorRequestsEditor::SelectedColumnChoice() const {

@@ -62,6 +62,16 @@ inline constexpr const char* NoErrorsKeptMessage =
 // The refusal of a column chosen without an answer, naming the column the engine answers with.
 std::string NoAnswerRefusal(int column, int answering);
 
+// The line beside the request: what the engine answers the selected request with, which a cell
+// being typed into may no longer show (emptied by BackSpace, the engine keeps the last whole
+// answer it was given on the way down).
+inline constexpr const char* EngineAnswersPrefix = "The engine answers: ";
+inline constexpr const char* EngineAnswerSeparator = " | ";
+inline constexpr const char* EngineDoesNotAnswer = "The engine does not answer this request.";
+inline constexpr const char* NoEngineAnswers = "No engine: nothing answers this request until the next load.";
+// "The engine answers: 58 01 | 58 02": the answers in display form.
+std::string EngineAnswersLine(const TStringList& answers);
+
 // What the page shows of one error request.
 struct ErrorPage {
     std::string Request;     // display form
@@ -140,6 +150,11 @@ public:
     // Why the column's answers as the grid holds them would not reach the engine (a cell with
     // half a byte before the first empty one), as applying would say it; empty when they would.
     std::string AnswersRefusal(int column) const;
+
+    // What the engine answers the selected request with now, as the line beside the request says
+    // it (EngineAnswersLine, EngineDoesNotAnswer, or NoEngineAnswers without an engine);
+    // empty for a tab without a whole request.
+    std::string EngineAnswer() const;
 
 private:
     struct Applying {

@@ -52,6 +52,7 @@ public:
     bool HoldsRequest(const std::string& request) override {
         return store_.RequestIndex(PackFunction(request, 0), 1) != nullptr;
     }
+    std::optional<TStringList> Answers(const std::string& request) override { return StoreEdits(store_).Answers(request); }
     std::int32_t DescriptionLimit() override { return store_.Limits().MaxDescrLen; }
     bool AddActivations(const std::string& name, const std::string& request, const TStringList& answers,
                         const std::string& description) override {

@@ -16,7 +16,10 @@
 //
 // A scanning step never starts inside another of the page's actions or inside a step of its own:
 // the timer's tick is skipped while a handler of the page runs, including while a message box it
-// raised is open.
+// raised is open; and no step reads a cell the operator is typing into (FaultScanDriver).
+//
+// A line beside the request (lblEngineAnswer) says what the engine answers the selected request
+// with, so that a cell being typed into never disagrees with the engine unseen.
 #include "EditingPageHooks.h"
 #include "ErrorRequests.h"
 #include "FaultScanDriver.h"
@@ -33,6 +36,7 @@ class HexLineEdit;
 class OperatorDialogs;
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -84,6 +88,9 @@ public:
     void StopScanning();
     // The window closes: the timer stopped and the model dropped, before the simulation file goes.
     void Detach();
+    // The line beside the request anew: what the engine answers the selected request with (also
+    // after the engine was ended, Reset).
+    void ShowEngineAnswer();
 
     ErrorRequestsEditor* Editor() { return editor_.get(); }
     const FaultScanDriver& Scanning() const { return driver_; }
@@ -118,6 +125,11 @@ private:
     void DrawCell(int column, int row);
     // The grid's current cell as the model counts it (column, row from 1); row 0: none.
     std::pair<int, int> CurrentCell() const;
+    // The column of the cell the answer editor holds while it has the window's focus (the
+    // operator is typing into it, or about to); -1 otherwise.
+    int ColumnBeingTyped() const;
+    // The engine's line in the label's width.
+    void DrawEngineAnswer();
     void ClosePort();
 
     SimulationController& controller_;
@@ -138,6 +150,8 @@ private:
     QButtonGroup* rgAnswerColumn_ = nullptr;
     std::array<QRadioButton*, AnswerColumnCount> radios_{};
     HexLineEdit* txtErrorAnswersEditor_ = nullptr;
+    QLabel* lblEngineAnswer_ = nullptr; // beside the request
+    QString engineAnswer_;              // its whole line
     QTableWidget* sgErrorAnswers_ = nullptr;
     QTimer* tErrorScanTimer_ = nullptr;
 };

@@ -268,7 +268,10 @@ void TfFormMain::cmdStopClick() {
         if (!engine->Stop()) dialogs_.ShowMessage(StopRefusedMessage);
 }
 
-void TfFormMain::cmdResetClick() { Guarded([&] { controller_->Reset(); }); }
+void TfFormMain::cmdResetClick() {
+    Guarded([&] { controller_->Reset(); });
+    errorsPage_->ShowEngineAnswer(); // no engine answers now
+}
 
 void TfFormMain::mKRIXCOMPortClick() {
     Guarded([&] {
