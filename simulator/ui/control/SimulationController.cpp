@@ -107,6 +107,12 @@ bool SimulationController::LoadGuarded(const std::string& fileName) {
         // engine just ended, would say otherwise. LAST_FILE keeps the file for the next Load.
         caption_ = applicationTitle_;
         window_.SetCaption(caption_);
+        // System Info likewise shows nothing of the simulation ended, only the protocol number
+        // the failed file gave, when the load came so far, as its failure may name it.
+        SystemInfo left;
+        left.Index = info_.Index;
+        left.ProtocolDescription = info_.ProtocolDescription;
+        info_ = std::move(left);
         window_.NoSimulationLoaded();
         return false;
     }
@@ -114,6 +120,9 @@ bool SimulationController::LoadGuarded(const std::string& fileName) {
 
 void SimulationController::RunLoad(const std::string& chosen) {
     const std::string fileName = FullName(chosen);
+    // The protocol number shown is this file's once it is read (ApplyProtocol), none before.
+    info_.Index.clear();
+    info_.ProtocolDescription.clear();
 
     // The working folder and its files.
     const fs::path folder = fs::path(fileName).parent_path();

@@ -84,7 +84,8 @@ public:
     void Load();
     // The load of a chosen file. False when it failed ("Load ini function error!\n" + message has
     // been shown, and no engine and no simulation file object are left: the caption goes back to
-    // the application title and the window is told, NoSimulationLoaded) or a load is in progress.
+    // the application title, Info() keeps only the protocol number the failed file gave, and the
+    // window is told, NoSimulationLoaded) or a load is in progress.
     // The passes report their own failures and the load goes on after them.
     bool LoadFile(const std::string& fileName);
     // "Reload system": with an engine, ends the device link and initialises it again.

@@ -413,6 +413,14 @@ TEST_F(ControllerTest, FailuresEndTheLoadAndLeaveNoEngineOrFile) {
         EXPECT_EQ(window.Captions.back(), Title) << c.name;
         EXPECT_EQ(controller->Caption(), Title) << c.name;
         EXPECT_EQ(window.NoSimulations, told + 1) << c.name;
+        // Nothing of the simulation ended is shown: at most the protocol number that failed.
+        SystemInfo left;
+        left.Index = controller->Info().Index;
+        left.ProtocolDescription = controller->Info().ProtocolDescription;
+        EXPECT_EQ(controller->Info(), left) << c.name;
+        if (c.file != SimulationPath()) {
+            EXPECT_EQ(controller->Info(), SystemInfo{}) << c.name; // failed before the protocol was read
+        }
         // The commands find nothing to act on, and the next load starts afresh.
         controller->ReloadSystem();
         controller->Reset();

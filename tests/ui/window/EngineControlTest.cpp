@@ -188,6 +188,10 @@ TEST_F(EngineControlTest, AFailedLoadShowsThatNoSimulationIsLoaded) {
     EXPECT_EQ(ButtonStates(), (Buttons{false, false, false}));
     EXPECT_EQ(window->windowTitle().toStdString(), ApplicationTitle());
     EXPECT_EQ(window->Controller().Program().LastOpen(), notASimulation.string());
+    // System Info shows nothing of the simulation ended, only the protocol number that failed.
+    for (const char* name : {"lblMaker", "lblSystemNum", "lblSetMUX", "lblProtocolType", "lblInfo1", "lblNotes"})
+        EXPECT_EQ(Control<QLabel>(*window, name)->text().toStdString(), "") << name;
+    EXPECT_EQ(Control<QLabel>(*window, "lblIndex")->text().toStdString(), "0");
     // Nothing the ended engine had queued comes after it; Go! and Stop do nothing.
     QCoreApplication::processEvents();
     Key(Qt::Key_F9);
