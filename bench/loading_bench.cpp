@@ -28,6 +28,7 @@ public:
         return std::nullopt;
     }
     bool Confirm(const std::string&) override { return false; }
+    QuestionAnswer Ask(const std::string&) override { return QuestionAnswer::No; }
     std::vector<std::string> Boxes;
 };
 
@@ -38,6 +39,7 @@ public:
     void AddMessage(const std::string&) override {}
     void Focus(FocusTarget) override {}
     void OptionsLoaded(const SystemOptions&, std::int32_t) override {}
+    void NoSimulationLoaded() override {}
 };
 
 class NoEvents final : public EngineEvents {

@@ -135,6 +135,7 @@ public:
         return std::nullopt;
     }
     bool Confirm(const std::string&) override { return true; }
+    QuestionAnswer Ask(const std::string&) override { return QuestionAnswer::No; }
 };
 
 [[noreturn]] void Fail(const std::string& what) {

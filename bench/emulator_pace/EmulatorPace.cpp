@@ -102,6 +102,7 @@ public:
         return std::nullopt;
     }
     bool Confirm(const std::string&) override { return false; }
+    QuestionAnswer Ask(const std::string&) override { return QuestionAnswer::No; }
 };
 
 void WriteFile(const fs::path& path, const std::string& text) {

@@ -60,12 +60,15 @@ public:
         return preset;
     }
     bool Confirm(const std::string&) override { return true; }
+    // Nothing here edits the simulation, so nothing is ever left unsaved to ask about.
+    QuestionAnswer Ask(const std::string&) override { return QuestionAnswer::No; }
 
     void Pump() override {}
     void SetCaption(const std::string&) override {}
     void AddMessage(const std::string&) override {}
     void Focus(FocusTarget) override {}
     void OptionsLoaded(const SystemOptions&, std::int32_t) override {}
+    void NoSimulationLoaded() override {}
 
     void OnThreadStatus(std::int32_t status) override { owner_.Add({EngineEvent::Kind::Status, status, "", "", 0, ""}); }
     void AddOriglioItem(const std::string& request, const std::string& answer, int kind,

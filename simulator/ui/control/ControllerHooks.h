@@ -28,6 +28,9 @@ public:
     // The options load: the option controls take these values, the unknown-request list gets
     // multiAnswerNum answer columns and the errors grid multiAnswerNum answer rows.
     virtual void OptionsLoaded(const SystemOptions& options, std::int32_t multiAnswerNum) = 0;
+    // A load failed and left no simulation: the engine it ended has been joined, so no status of
+    // it follows. The window shows that none is loaded, its buttons as before the first load.
+    virtual void NoSimulationLoaded() = 0;
 };
 
 // The window's side of the engine's callbacks. Each may be called on the engine's thread; the

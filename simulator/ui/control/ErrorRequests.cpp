@@ -26,6 +26,13 @@ std::string NoAnswerRefusal(int column, int answering) {
            Header(answering) + "\".";
 }
 
+std::string EngineAnswersLine(const TStringList& answers) {
+    std::string line = EngineAnswersPrefix;
+    for (std::size_t a = 0; a < answers.size(); ++a)
+        line += (a == 0 ? "" : EngineAnswerSeparator) + DividePacket(answers[a]);
+    return line;
+}
+
 ErrorPage EmptyErrorPage(int rows) {
     ErrorPage page;
     for (TStringList& column : page.Columns) column.assign(static_cast<std::size_t>(std::max(rows, 0)), "");
@@ -58,7 +65,13 @@ TStringList WriteErrorPage(TCustomIniFile& file, int n, const ErrorPage& page, c
         heldBack.push_back(std::string(LineBreakRefusal) + " The description is not stored.");
     else if (!page.Description.empty() || file.ValueExists(section, Description))
         file.WriteString(section, Description, page.Description);
-    file.WriteString(section, Request, StripBlanks(page.Request));
+    // A value the page did not change keeps the file's spelling (upper-case digits, say): storing
+    // a page only looked at changes nothing, so it is no edit that would go unsaved.
+    const auto write = [&file](const std::string& s, const std::string& key, const std::string& value) {
+        const std::optional<std::string> held = file.ReadValue(s, key);
+        if (!held || HexValue(*held) != value) file.WriteString(s, key, value);
+    };
+    write(section, Request, StripBlanks(page.Request));
 
     for (int c = 0; c < AnswerColumnCount; ++c) {
         const std::string columnSection = FaultSection(n, c);
@@ -81,7 +94,7 @@ TStringList WriteErrorPage(TCustomIniFile& file, int n, const ErrorPage& page, c
                 // The next load would refuse it, or the bus could not carry it.
                 heldBack.push_back(HeldBackMessage(fault.Message(false), c, static_cast<int>(k), cells[k - 1]));
             } else {
-                file.WriteString(columnSection, key, answer);
+                write(columnSection, key, answer);
             }
         }
     }
@@ -138,14 +151,17 @@ void ErrorRequestsEditor::ShowTab(int tab) {
     SelectColumn(ColumnChoice(n));
 }
 
-void ErrorRequestsEditor::StoreTab() {
+bool ErrorRequestsEditor::StoreTab() {
     const int n = SelectedNumber();
-    if (n == 0 || !pageShown_ || StripBlanks(page_.Request).empty()) return;
+    if (n == 0 || !pageShown_ || StripBlanks(page_.Request).empty()) return true;
     try {
-        for (const std::string& message : WriteErrorPage(file_, n, page_, *rules_))
+        const TStringList heldBack = WriteErrorPage(file_, n, page_, *rules_);
+        for (const std::string& message : heldBack)
             if (show_) show_(ErrorPageFailurePrefix + message);
+        return heldBack.empty();
     } catch (const std::exception& e) {
         Show(ErrorPageFailurePrefix, e);
+        return false;
     }
 }
 
@@ -360,6 +376,19 @@ bool ErrorRequestsEditor::Drop(const std::string& request, const TStringList& sh
 std::string ErrorRequestsEditor::FirstAnswer(int column) const {
     if (column < 0 || column >= AnswerColumnCount || rows_ == 0) return {};
     return page_.Columns[static_cast<std::size_t>(column)][0];
+}
+
+std::string ErrorRequestsEditor::EngineAnswer() const {
+    const std::string request = StripBlanks(page_.Request);
+    if (SelectedNumber() == 0 || request.empty() || Odd(request)) return {};
+    SimulationEdits* engine = edits_ ? edits_() : nullptr;
+    if (engine == nullptr) return NoEngineAnswers;
+    try {
+        const std::optional<TStringList> answers = engine->Answers(request);
+        return answers && !answers->empty() ? EngineAnswersLine(*answers) : EngineDoesNotAnswer;
+    } catch (const std::exception&) {
+        return {}; // the line claims nothing it could not look up
+    }
 }
 
 int ErrorRequestsEditor::SelectedColumnChoice() const {

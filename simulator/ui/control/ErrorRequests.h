@@ -21,7 +21,9 @@
 //   never loses its last answer; a cell with an odd number of digits is not written (the file
 //   keeps its last whole value); both are named in a message;
 // - D is written only when the description is not empty or the file has it already, so an
-//   untouched entry keeps the load's default description;
+//   untouched entry keeps the load's default description; a request or answer that is the same
+//   value as the file's (hex digits of either case) is not written again, so a page stored as it
+//   was shown leaves the file's text as it was;
 // - nothing reaches the engine for an empty or odd request, and answers are checked to be whole
 //   bytes before the engine is asked, so it never holds half of a column;
 // - every cell, request and description is held to the simulation's rules (MessageRules): a cell
@@ -60,6 +62,16 @@ inline constexpr const char* NoErrorsKeptMessage =
 // The refusal of a column chosen without an answer, naming the column the engine answers with.
 std::string NoAnswerRefusal(int column, int answering);
 
+// The line beside the request: what the engine answers the selected request with, which a cell
+// being typed into may no longer show (emptied by BackSpace, the engine keeps the last whole
+// answer it was given on the way down).
+inline constexpr const char* EngineAnswersPrefix = "The engine answers: ";
+inline constexpr const char* EngineAnswerSeparator = " | ";
+inline constexpr const char* EngineDoesNotAnswer = "The engine does not answer this request.";
+inline constexpr const char* NoEngineAnswers = "No engine: nothing answers this request until the next load.";
+// "The engine answers: 58 01 | 58 02": the answers in display form.
+std::string EngineAnswersLine(const TStringList& answers);
+
 // What the page shows of one error request.
 struct ErrorPage {
     std::string Request;     // display form
@@ -96,7 +108,8 @@ public:
     // choice (which applies it when the radio buttons change). A failure: "Error! " + message.
     void ShowTab(int tab);
     // The selected tab is about to be left: its page into the file. A failure: "Error! " + message.
-    void StoreTab();
+    // False when something was held back (named in a message) or the store failed.
+    bool StoreTab();
     // Leaving the selected tab for another.
     void ChangeTab(int tab);
 
@@ -137,6 +150,11 @@ public:
     // Why the column's answers as the grid holds them would not reach the engine (a cell with
     // half a byte before the first empty one), as applying would say it; empty when they would.
     std::string AnswersRefusal(int column) const;
+
+    // What the engine answers the selected request with now, as the line beside the request says
+    // it (EngineAnswersLine, EngineDoesNotAnswer, or NoEngineAnswers without an engine);
+    // empty for a tab without a whole request.
+    std::string EngineAnswer() const;
 
 private:
     struct Applying {

@@ -12,6 +12,7 @@ public:
     std::string AnswersRefusal(int column) const override { return editor_.AnswersRefusal(column); }
     int SelectedColumnChoice() const override { return editor_.SelectedColumnChoice(); }
     std::int32_t FaultReadingCount() const override { return host_.FaultReadingCount(); }
+    int ColumnBeingTyped() const override { return host_.ColumnBeingTyped(); }
     ScanSettings Settings() const override { return host_.Settings(); }
 
 private:

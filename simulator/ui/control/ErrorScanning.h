@@ -23,6 +23,9 @@ public:
     virtual ~ScanHost() = default;
     virtual std::int32_t FaultReadingCount() const = 0;
     virtual void ResetFaultReadingCount() = 0;
+    // The answer column of the cell the operator is typing into (the answer editor has the
+    // focus); -1 when none. A step that would read it waits.
+    virtual int ColumnBeingTyped() const = 0;
     virtual ScanSettings Settings() const = 0;
     // TCommPort1's Open and WriteString; a failure raises with the port's message.
     virtual void OpenZulm() = 0;

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+// The operator's answer to a question with Yes, No and Cancel.
+enum class QuestionAnswer { Yes, No, Cancel };
+
 struct FileDialogRequest {
     std::string Filter;           // "INI files (*.ini)|*.ini": description and pattern pairs
     std::string DefaultExtension; // added to a name typed without one; empty: none
@@ -30,4 +33,6 @@ public:
                                                 const std::string& preset) = 0;
     // A confirmation box with Yes and No buttons; true on Yes.
     virtual bool Confirm(const std::string& question) = 0;
+    // A question box with Yes, No and Cancel buttons; a box closed without an answer is Cancel.
+    virtual QuestionAnswer Ask(const std::string& question) = 0;
 };

@@ -29,6 +29,14 @@ bool IsWhole(const std::string& display) { return StripBlanks(display).size() % 
 
 std::string RequestExistsMessage(const std::string& request) { return "Request " + request + " already exists!"; }
 
+std::string DescriptionNotFoundMessage(const std::string& text) {
+    return "Byte description \"" + text + "\" not found.";
+}
+
+std::string DescriptionNotFoundAfterMessage(const std::string& text) {
+    return "Byte description \"" + text + "\" not found after the selected node.";
+}
+
 // ---- the tree ---------------------------------------------------------------------------------
 
 RequestGroup* RequestTreeEditor::Group(std::int32_t g) {
@@ -410,10 +418,16 @@ std::optional<TreeNode> RequestTreeEditor::FindByteDescription() {
     const std::optional<std::string> text = host_.Dialogs().InputBox(FindTitle, FindPrompt, searchText_);
     if (!text) return std::nullopt;
     searchText_ = *text;
-    return Find({});
+    if (searchText_.empty()) return std::nullopt;
+    std::optional<TreeNode> found = Find({});
+    // A search that finds nothing would otherwise look like one that did nothing.
+    if (!found) host_.Dialogs().ShowMessage(DescriptionNotFoundMessage(searchText_));
+    return found;
 }
 
 std::optional<TreeNode> RequestTreeEditor::SearchAgain() {
-    if (!selected_.Valid()) return FindByteDescription();
-    return Find(selected_);
+    if (!selected_.Valid() || searchText_.empty()) return FindByteDescription();
+    std::optional<TreeNode> found = Find(selected_);
+    if (!found) host_.Dialogs().ShowMessage(DescriptionNotFoundAfterMessage(searchText_));
+    return found;
 }

@@ -43,6 +43,10 @@ inline constexpr const char* DroppedRequestCaption = "Unknown";
 // "Request <request> already exists!": a request the simulation holds (or one whose wire text it
 // begins with) is not taken a second time.
 std::string RequestExistsMessage(const std::string& request);
+// What a search that finds nothing says: `Byte description "<text>" not found.`, and for "Search
+// again" from a node, `... not found after the selected node.`
+std::string DescriptionNotFoundMessage(const std::string& text);
+std::string DescriptionNotFoundAfterMessage(const std::string& text);
 
 // A node of the request tree: a root (Child -1), a group's request node (Child 0) or its k-th
 // answer node (Child k).
@@ -100,6 +104,8 @@ public:
     std::optional<int> EditorEntry(TreeNode node);
     bool CanRename(TreeNode node) const;
     bool Unwritten(std::int32_t group) const { return unwritten_.count(group) > 0; }
+    // No group holds an edit that is not written (after Flush: none whose write failed).
+    bool AllWritten() const { return unwritten_.empty(); }
 
     // ---- edits ----
     // The data editor's text changed: the selected answer takes it; the engine follows once every
@@ -132,9 +138,11 @@ public:
 
     // ---- search ----
     // "Find Byte Description...": asks for the text; the first node in tree order with a byte
-    // description that contains it. Nothing when cancelled or not found.
+    // description that contains it. Nothing when cancelled or the text is empty; a text not
+    // found is said in a box.
     std::optional<TreeNode> FindByteDescription();
-    // "Search again": from the node after the selected one; without a selection, as Find.
+    // "Search again": from the node after the selected one; a text not found after it is said in
+    // a box. Without a selection, or with nothing searched for yet, as Find.
     std::optional<TreeNode> SearchAgain();
     const std::string& SearchText() const { return searchText_; }
 

@@ -26,6 +26,15 @@ std::string NoFrameStructureMessage(const std::string& number) {
            std::to_string(FrameStructureFilledRows) + ".";
 }
 
+std::string UnsavedBeforeLoadQuestion(const std::string& fileName) {
+    return "The simulation " + fileName + " holds changes that are not saved.\nSave them before loading another simulation?";
+}
+
+std::string UnsavedBeforeExitQuestion(const std::string& fileName, const std::string& applicationTitle) {
+    return "The simulation " + fileName + " holds changes that are not saved.\nSave them before exiting " +
+           applicationTitle + "?";
+}
+
 namespace {
 
 const char* const DefaultFolderFiles[] = {"SystemSettings.ini", "protocol.ini", "Frame_Structure.xls"};
@@ -94,12 +103,26 @@ bool SimulationController::LoadGuarded(const std::string& fileName) {
         EndEngine();
         rules_.reset();
         simulation_.reset();
+        // Nothing is loaded now: a caption naming the file, or the buttons and messages of the
+        // engine just ended, would say otherwise. LAST_FILE keeps the file for the next Load.
+        caption_ = applicationTitle_;
+        window_.SetCaption(caption_);
+        // System Info likewise shows nothing of the simulation ended, only the protocol number
+        // the failed file gave, when the load came so far, as its failure may name it.
+        SystemInfo left;
+        left.Index = info_.Index;
+        left.ProtocolDescription = info_.ProtocolDescription;
+        info_ = std::move(left);
+        window_.NoSimulationLoaded();
         return false;
     }
 }
 
 void SimulationController::RunLoad(const std::string& chosen) {
     const std::string fileName = FullName(chosen);
+    // The protocol number shown is this file's once it is read (ApplyProtocol), none before.
+    info_.Index.clear();
+    info_.ProtocolDescription.clear();
 
     // The working folder and its files.
     const fs::path folder = fs::path(fileName).parent_path();
@@ -176,6 +199,8 @@ void SimulationController::RunLoad(const std::string& chosen) {
     InstallCallbacks();
     engine.Resume();
     engine.SetComPort(program_.DefaultPort());
+    // What the load itself wrote into the object (a SetMux asked for) is no edit of the operator's.
+    savedText_ = simulation.Text();
 }
 
 void SimulationController::ApplyProtocol(const TCustomIniFile& simulation) {
@@ -253,6 +278,7 @@ bool SimulationController::Save() {
     if (!simulation_) return false;
     try {
         simulation_->UpdateFile();
+        savedText_ = simulation_->Text();
         return true;
     } catch (const std::exception& e) {
         dialogs_.ShowMessage(ExceptionMessage(e));
@@ -269,6 +295,7 @@ bool SimulationController::SaveAs() {
         program_.SetLastSave(*chosen);
         simulation_->SetFileName(*chosen);
         simulation_->UpdateFile();
+        savedText_ = simulation_->Text();
         return true;
     } catch (const std::exception& e) {
         simulation_->SetFileName(previous);
@@ -293,8 +320,27 @@ void SimulationController::SetOptions(const SystemOptions& options) {
 
 // ---- closing ------------------------------------------------------------------------------------
 
-bool SimulationController::CloseQuery() {
+bool SimulationController::UnsavedChanges() const { return simulation_ && simulation_->Text() != savedText_; }
+
+bool SimulationController::SaveOrLetGo(const std::string& question) {
+    switch (dialogs_.Ask(question)) {
+    case QuestionAnswer::Yes: return Save();
+    case QuestionAnswer::No: return true;
+    case QuestionAnswer::Cancel: break;
+    }
+    return false;
+}
+
+bool SimulationController::MayLoadAnother(bool editsHeldBack) {
     if (loading_) return false;
+    if (!simulation_ || (!editsHeldBack && !UnsavedChanges())) return true;
+    return SaveOrLetGo(UnsavedBeforeLoadQuestion(simulation_->FileName()));
+}
+
+bool SimulationController::CloseQuery(bool editsHeldBack) {
+    if (loading_) return false;
+    if (simulation_ && (editsHeldBack || UnsavedChanges()))
+        return SaveOrLetGo(UnsavedBeforeExitQuestion(simulation_->FileName(), applicationTitle_));
     return dialogs_.Confirm("Are you sure you want to exit " + applicationTitle_ + "?");
 }
 
@@ -311,8 +357,8 @@ void SimulationController::Close() {
     Release();
 }
 
-bool SimulationController::Exit() {
-    if (!CloseQuery()) return false;
+bool SimulationController::Exit(bool editsHeldBack) {
+    if (!CloseQuery(editsHeldBack)) return false;
     // Ends the program without writing the options; the engine is still ended and joined, so
     // no thread of it outlives the window.
     Release();

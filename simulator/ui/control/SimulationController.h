@@ -52,6 +52,11 @@ std::string MissingDefaultFileWarning(const std::string& name);
 // the file writes it.
 std::string NoFrameStructureMessage(std::int32_t number);
 std::string NoFrameStructureMessage(const std::string& number);
+// The question before another simulation is loaded, or before the program exits, while the loaded
+// simulation holds changes that are not saved: "The simulation <file> holds changes that are not
+// saved.\nSave them before loading another simulation?" (or "... before exiting <title>?").
+std::string UnsavedBeforeLoadQuestion(const std::string& fileName);
+std::string UnsavedBeforeExitQuestion(const std::string& fileName, const std::string& applicationTitle);
 
 
 class SimulationController {
@@ -73,10 +78,14 @@ public:
     SimulationController& operator=(const SimulationController&) = delete;
 
     // ---- the "&Data" menu ----
-    // "Load...": the open dialog preset with the last file opened; Cancel changes nothing.
+    // "Load...": the open dialog preset with the last file opened; Cancel changes nothing. It asks
+    // nothing about unsaved changes: the window asks first (MayLoadAnother), while its pages still
+    // show them.
     void Load();
     // The load of a chosen file. False when it failed ("Load ini function error!\n" + message has
-    // been shown, and no engine and no simulation file object are left) or a load is in progress.
+    // been shown, and no engine and no simulation file object are left: the caption goes back to
+    // the application title, Info() keeps only the protocol number the failed file gave, and the
+    // window is told, NoSimulationLoaded) or a load is in progress.
     // The passes report their own failures and the load goes on after them.
     bool LoadFile(const std::string& fileName);
     // "Reload system": with an engine, ends the device link and initialises it again.
@@ -99,16 +108,29 @@ public:
     // Ends and joins the engine, if there is one; after it no callback comes from its thread.
     void EndEngine();
 
+    // ---- unsaved changes ----
+    // The simulation file object's text differs from what the load left in it or the last save
+    // wrote. The editors write their edits into it; the window has them write what they hold
+    // before it asks.
+    bool UnsavedChanges() const;
+    // Before the window loads another simulation: with unsaved changes, or edits an editor holds
+    // back (editsHeldBack: they could not be written, and the editor has said why), the question
+    // UnsavedBeforeLoadQuestion with Yes (save them first), No (let them go) and Cancel. True when
+    // the load may go on: nothing unsaved (and no question), No, or Yes and a save that went
+    // through (a failed one is shown and the simulation stays). False while a load is in progress.
+    bool MayLoadAnother(bool editsHeldBack = false);
+
     // ---- closing ----
-    // The question "Are you sure you want to exit <title>?"; true on Yes. False without asking
-    // while a load is in progress.
-    bool CloseQuery();
+    // The question "Are you sure you want to exit <title>?"; true on Yes. With anything unsaved
+    // (as MayLoadAnother has it) UnsavedBeforeExitQuestion takes its place: true on No, or on Yes
+    // and a save that went through. False without asking while a load is in progress.
+    bool CloseQuery(bool editsHeldBack = false);
     // The close: the options into the SystemSettings.ini of the simulation loaded last (when one
     // was loaded), the engine ended, the simulation file and settings objects freed.
     void Close();
     // "E&xit": the same question; on Yes the engine is ended and the objects freed, but no
     // options are written (only the close writes them). True when the program may end.
-    bool Exit();
+    bool Exit(bool editsHeldBack = false);
 
     // ---- the option controls ----
     const SystemOptions& Options() const { return options_; }
@@ -154,6 +176,8 @@ private:
     void Release();
     void ShowSimulatorInfo();
     void InstallCallbacks();
+    // The question about unsaved changes, when there are any; true when the caller may go on.
+    bool SaveOrLetGo(const std::string& question);
 
     std::string programFolder_;
     std::string applicationTitle_;
@@ -167,6 +191,7 @@ private:
     std::unique_ptr<SystemSettings> system_;
     // Declared before the engine, which refers to it, so it is freed after it.
     std::unique_ptr<TMemIniFile> simulation_;
+    std::string savedText_; // the simulation file object's text as the load left it or Save wrote it
     std::unique_ptr<TKRIXCommunicationThread> engine_;
     std::optional<StoreEdits> edits_; // over the engine's store, from the end of its load to its end
     std::shared_ptr<const MessageRules> rules_;

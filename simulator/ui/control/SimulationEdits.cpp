@@ -25,4 +25,15 @@ bool StoreEdits::HoldsRequest(const std::string& request) {
     return store_.RequestIndex(PackFunction(request, 0), EditTable) != nullptr;
 }
 
+std::optional<TStringList> StoreEdits::Answers(const std::string& request) {
+    // Every edit is published at once: the edit table holds what the live one answers with.
+    constexpr int EditTable = 1;
+    const TAnsReqItem* entry = store_.RequestIndex(PackFunction(request, 0), EditTable);
+    if (entry == nullptr) return std::nullopt;
+    TStringList answers;
+    for (std::int32_t a = 0; a < entry->AnswerCount && a < static_cast<std::int32_t>(entry->Answers.size()); ++a)
+        answers.push_back(entry->Answers[static_cast<std::size_t>(a)].PlainText);
+    return answers;
+}
+
 std::int32_t StoreEdits::DescriptionLimit() { return store_.Limits().MaxDescrLen; }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class TRequestStore;
@@ -36,6 +37,9 @@ public:
     // Whether the store holds an entry the request matches (one UpdateRequest would change and
     // AddRequest would refuse for).
     virtual bool HoldsRequest(const std::string& request) = 0;
+    // The answers of the entry the request matches, in file form, as the answer loop gives them
+    // from the next request; nothing when the store holds no entry for it.
+    virtual std::optional<TStringList> Answers(const std::string& request) = 0;
     // The longest description the store takes now (it grows with the edits).
     virtual std::int32_t DescriptionLimit() = 0;
 };
@@ -55,6 +59,7 @@ public:
                        const std::string& description) override;
     bool DeleteActivation(const std::string& name) override;
     bool HoldsRequest(const std::string& request) override;
+    std::optional<TStringList> Answers(const std::string& request) override;
     std::int32_t DescriptionLimit() override;
 
 private:

@@ -35,11 +35,21 @@ ScanActions FaultScanDriver::Tick(const ErrorsPageModel& page) {
     if (state_ != State::Waiting) return {};
     const ScanSettings settings = page.Settings();
     if (page.FaultReadingCount() <= settings.RequestsBetweenSteps) return {};
+    // The readings stay counted: the step comes with the first tick after the typing.
+    if (const int typed = page.ColumnBeingTyped(); typed >= 0 && StepReads(typed, page)) return {};
     state_ = State::Stepping;
     ScanActions actions{{ScanAction::Kind::ResetCounter, -1, {}}};
     const ScanActions step = Step(page, settings);
     actions.insert(actions.end(), step.begin(), step.end());
     return actions;
+}
+
+bool FaultScanDriver::StepReads(int column, const ErrorsPageModel& page) const {
+    const int c = page.SelectedColumnChoice();
+    if (c < 0) return false;
+    if (column == c) return true;
+    return page.Settings().ScanningMode == AlternativeScanning && c != NoErrorsColumnIndex &&
+           (column == AlternateColumn(c) || column == scanColumn_);
 }
 
 void FaultScanDriver::StepDone() {

@@ -26,6 +26,12 @@
 // empty column the scan column alternates with. Everything a step will send is checked before
 // the step changes anything, and a send is always the step's last action, so a failed write
 // leaves the page, the grid and the engine agreeing.
+//
+// A step never reads a cell the operator is typing into: while the answer editor holds a cell of
+// a column the step would read (the column choice; in Alternative mode also the column it
+// alternates with and the scan column), the tick waits, the counter kept, and the first tick after
+// the typing ends steps. A half-typed answer is neither advanced nor refused, and no box of a
+// step opens while keys are still being typed.
 #include "FaultCodeScan.h"
 
 #include <array>
@@ -73,6 +79,9 @@ public:
     virtual int SelectedColumnChoice() const = 0;
     // Fault-reading exchanges logged since the counter was last reset.
     virtual std::int32_t FaultReadingCount() const = 0;
+    // The column (0 to 4) of the cell the operator is typing into, the answer editor having the
+    // focus on it; -1 when no cell is being typed into.
+    virtual int ColumnBeingTyped() const = 0;
     virtual ScanSettings Settings() const = 0;
 };
 
@@ -109,8 +118,11 @@ public:
     // "Auto Scanning" unticked, or the ZULM port changed.
     void SwitchOff() { state_ = State::Off; }
     // A timer tick. While Waiting, a counter above the requests between steps resets the counter
-    // and makes a step; the driver is then Stepping until StepDone.
+    // and makes a step, unless the operator is typing into a column the step reads (the tick then
+    // waits); the driver is then Stepping until StepDone.
     ScanActions Tick(const ErrorsPageModel& page);
+    // Whether the step a tick would make now reads the column.
+    bool StepReads(int column, const ErrorsPageModel& page) const;
     // The page has carried out the actions of the last tick (its message boxes closed).
     void StepDone();
     // Writing to the ZULM port failed with this message: scanning goes off, and the page stops

@@ -37,7 +37,7 @@ enum class HexKey {
     Right,
     Up,
     Down,
-    Modifier,  // Shift, Ctrl, Alt (and the like) pressed alone: no effect, no beep
+    Modifier,  // Shift, Ctrl, Alt, the lock keys (and the like) pressed alone: no effect, no beep
     Other,     // anything else: refused with a beep
 };
 

@@ -401,16 +401,25 @@ TEST_F(ControllerTest, FailuresEndTheLoadAndLeaveNoEngineOrFile) {
     for (Case& c : cases) {
         Prepare(); // a fresh copy of the fixture and a running simulation to be replaced
         ASSERT_TRUE(LoadReady(SimulationPath())) << c.name;
-        const std::string caption = window.Captions.back();
         Boxes();
+        const int told = window.NoSimulations;
         c.prepare();
         EXPECT_FALSE(controller->LoadFile(c.file.string())) << c.name;
         EXPECT_EQ(Boxes(), c.boxes) << c.name;
         EXPECT_EQ(controller->Engine(), nullptr) << c.name;
         EXPECT_EQ(controller->SimulationFile(), nullptr) << c.name;
         EXPECT_EQ(SelectedCodecPair(), 0) << c.name; // nothing of an engine is left selected
+        // The window shows no simulation: the caption names none, whichever step failed.
+        EXPECT_EQ(window.Captions.back(), Title) << c.name;
+        EXPECT_EQ(controller->Caption(), Title) << c.name;
+        EXPECT_EQ(window.NoSimulations, told + 1) << c.name;
+        // Nothing of the simulation ended is shown: at most the protocol number that failed.
+        SystemInfo left;
+        left.Index = controller->Info().Index;
+        left.ProtocolDescription = controller->Info().ProtocolDescription;
+        EXPECT_EQ(controller->Info(), left) << c.name;
         if (c.file != SimulationPath()) {
-            EXPECT_EQ(window.Captions.back(), caption) << c.name;
+            EXPECT_EQ(controller->Info(), SystemInfo{}) << c.name; // failed before the protocol was read
         }
         // The commands find nothing to act on, and the next load starts afresh.
         controller->ReloadSystem();
@@ -562,6 +571,93 @@ TEST_F(ControllerTest, AKeyTheLoadAddedIsSavedAtTheEndOfItsSection) {
     ASSERT_TRUE(controller->Save());
     EXPECT_NE(ReadBytes(SimulationPath()).find("ACTIVATION_ANSWER=C1EF8F\r\nSetMux=000B00304000\r\n\r\n[CAN]"),
               std::string::npos);
+}
+
+// ---- unsaved changes -------------------------------------------------------------------------------
+
+// A change waits to be saved while the file object's text differs from what the load left in it
+// (a SetMux the load asked for included) or the last save wrote: a change written back to what
+// it was is none.
+TEST_F(ControllerTest, UnsavedChangesAreWhatTheTextHoldsBeyondTheLoadOrTheLastSave) {
+    EXPECT_FALSE(controller->UnsavedChanges()); // nothing loaded
+    WriteSimulation(WithLine(fixtureText, "SetMux=000B00304000", ""));
+    dialogs.InputAnswers = {std::nullopt};
+    ASSERT_TRUE(LoadReady(SimulationPath()));
+    EXPECT_FALSE(controller->UnsavedChanges());
+    TMemIniFile& file = *controller->SimulationFile();
+    file.WriteString("REQUEST2", "D", "Supply voltage");
+    EXPECT_TRUE(controller->UnsavedChanges());
+    file.DeleteKey("REQUEST2", "D");
+    EXPECT_FALSE(controller->UnsavedChanges());
+    file.WriteString("REQUEST2", "D", "Supply voltage");
+    ASSERT_TRUE(controller->Save());
+    EXPECT_FALSE(controller->UnsavedChanges());
+    file.WriteString("REQUEST2", "D", "Battery");
+    controller->Reset(); // the file object stays, with its change
+    EXPECT_TRUE(controller->UnsavedChanges());
+    dialogs.SaveAnswers = {(folder.Root() / "copy.ini").string()};
+    ASSERT_TRUE(controller->SaveAs());
+    EXPECT_FALSE(controller->UnsavedChanges());
+}
+
+// Before another load and at the close, a simulation with a change not saved (or an edit an
+// editor held back) asks Yes (save first), No (let go) or Cancel; with nothing unsaved the load
+// asks nothing and the close asks as it always did.
+TEST_F(ControllerTest, ALoadOrACloseAsksAboutChangesNotSaved) {
+    const std::string full = SimulationPath().string();
+    const std::string loadQuestion = "Ask: " + UnsavedBeforeLoadQuestion(full);
+    const std::string exitQuestion = "Ask: " + UnsavedBeforeExitQuestion(full, Title);
+    EXPECT_EQ(loadQuestion, "Ask: The simulation " + full +
+                                " holds changes that are not saved.\nSave them before loading another simulation?");
+    const std::string edited = "[REQUEST2]\r\nR=2101\r\nMA=N\r\nD=Supply voltage\r\n";
+    struct Case {
+        const char* name;
+        bool change, heldBack;
+        std::optional<QuestionAnswer> answer; // none: no question
+        bool goesOn, saved;
+    } cases[] = {
+        {"nothing unsaved", false, false, std::nullopt, true, false},
+        {"a change, Yes", true, false, QuestionAnswer::Yes, true, true},
+        {"a change, No", true, false, QuestionAnswer::No, true, false},
+        {"a change, Cancel", true, false, QuestionAnswer::Cancel, false, false},
+        {"an edit held back, No", false, true, QuestionAnswer::No, true, false},
+        {"an edit held back, Cancel", false, true, QuestionAnswer::Cancel, false, false},
+    };
+    for (bool closing : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(closing ? "close, " : "load, ") + c.name;
+            WriteSimulation(fixtureText);
+            ASSERT_TRUE(LoadReady(SimulationPath())) << name;
+            Boxes();
+            if (c.change) controller->SimulationFile()->WriteString("REQUEST2", "D", "Supply voltage");
+            if (c.answer) dialogs.AskAnswers = {*c.answer};
+            dialogs.ConfirmAnswers = {true};
+            const bool goesOn = closing ? controller->CloseQuery(c.heldBack) : controller->MayLoadAnother(c.heldBack);
+            EXPECT_EQ(goesOn, c.goesOn) << name;
+            std::vector<std::string> boxes;
+            if (c.answer) boxes.push_back(closing ? exitQuestion : loadQuestion);
+            else if (closing) boxes.push_back("Confirm: Are you sure you want to exit Tarvico?");
+            EXPECT_EQ(Boxes(), boxes) << name;
+            EXPECT_EQ(ReadBytes(SimulationPath()).find(edited) != std::string::npos, c.saved) << name;
+            // What was not let go of is still there.
+            EXPECT_EQ(controller->SimulationFile()->ReadString("REQUEST2", "D", ""), c.change ? "Supply voltage" : "")
+                << name;
+        }
+    }
+
+    // Yes with a save that fails: the failure is shown, and neither the load nor the close goes on.
+    ASSERT_TRUE(LoadReady(SimulationPath()));
+    controller->SimulationFile()->WriteString("REQUEST2", "D", "Supply voltage");
+    controller->SimulationFile()->SetFileName((folder.Root() / "no such folder" / "x.ini").string());
+    Boxes();
+    dialogs.AskAnswers = {QuestionAnswer::Yes, QuestionAnswer::Yes};
+    EXPECT_FALSE(controller->MayLoadAnother());
+    EXPECT_FALSE(controller->Exit());
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[1].rfind("Message: Cannot save file ", 0), 0u) << boxes[1];
+    EXPECT_EQ(boxes[3].rfind("Message: Cannot save file ", 0), 0u) << boxes[3];
+    EXPECT_NE(controller->Engine(), nullptr);
 }
 
 // ---- engine commands, close ------------------------------------------------------------------------

@@ -19,11 +19,13 @@
 #include "UDStructures.h"
 
 // Every box as "Message: <text>", "Warning: <text>", "Input: <title>|<prompt>|<preset>",
-// "Confirm: <question>", "Open: <filter>|<preset>", "Save: <filter>|<extension>".
+// "Confirm: <question>", "Ask: <question>", "Open: <filter>|<preset>", "Save: <filter>|<extension>".
+// A question without a scripted answer is answered No (Confirm) or Cancel (Ask).
 class ScriptedDialogs final : public OperatorDialogs {
 public:
     std::deque<std::optional<std::string>> OpenAnswers, SaveAnswers, InputAnswers;
     std::deque<bool> ConfirmAnswers;
+    std::deque<QuestionAnswer> AskAnswers;
     std::vector<std::string> Boxes;
     // Runs while a message box is open (its text given), as the window's events would meanwhile.
     std::function<void(const std::string&)> OnMessage;
@@ -53,6 +55,13 @@ public:
         ConfirmAnswers.pop_front();
         return answer;
     }
+    QuestionAnswer Ask(const std::string& question) override {
+        Boxes.push_back("Ask: " + question);
+        if (AskAnswers.empty()) return QuestionAnswer::Cancel;
+        const QuestionAnswer answer = AskAnswers.front();
+        AskAnswers.pop_front();
+        return answer;
+    }
 
 private:
     static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers) {
@@ -68,6 +77,7 @@ public:
     std::vector<std::string> Captions, Messages, Focused;
     std::vector<std::pair<SystemOptions, std::int32_t>> OptionLoads;
     int Pumps = 0;
+    int NoSimulations = 0; // NoSimulationLoaded calls
     std::function<void()> OnPump; // runs inside a pump, as an operator's command would
 
     void Pump() override {
@@ -82,6 +92,7 @@ public:
     void OptionsLoaded(const SystemOptions& options, std::int32_t multiAnswerNum) override {
         OptionLoads.emplace_back(options, multiAnswerNum);
     }
+    void NoSimulationLoaded() override { ++NoSimulations; }
 };
 
 // Records the engine's callbacks; they may arrive on the engine's thread.

@@ -58,9 +58,10 @@ TEST_F(ErrorRequestsTest, ShowReadsEveryColumnAndStoreWritesThePageBack) {
     EXPECT_EQ(Boxes(), (TStringList{"Error! \"No errors\" needs an answer: its answers in the file stay as they were.",
                                     "Error! Invalid answer value! Odd number of digits! \"Three errors\" row 1 not "
                                     "stored: 58 03 0"}));
-    EXPECT_EQ(Section("ERROR_10"), (TStringList{"R=1800ff00", "D=Fault memory, edited", "INTRAFRAME=100", "A_1=5800"}));
+    // What the page did not change keeps the file's spelling.
+    EXPECT_EQ(Section("ERROR_10"), (TStringList{"R=1800FF00", "D=Fault memory, edited", "INTRAFRAME=100", "A_1=5800"}));
     EXPECT_EQ(Section("ERROR_11"), TStringList{"A_1=58010124e0"});
-    EXPECT_EQ(Section("ERROR_12"), TStringList{"A_1=58020123e00456e0"});
+    EXPECT_EQ(Section("ERROR_12"), TStringList{"A_1=58020123E00456E0"});
     EXPECT_EQ(Section("ERROR_13"), (TStringList{"A_1=58030123E00456E00789E0", "A_2=5801", "A_3=5802", "A_4=5803"}));
     EXPECT_EQ(Section("ERROR_1N"), TStringList{"A_1=5801"});
 
@@ -78,7 +79,24 @@ TEST_F(ErrorRequestsTest, ShowReadsEveryColumnAndStoreWritesThePageBack) {
     editor->ChangeTab(1);
     EXPECT_EQ(editor->SelectedNumber(), 2);
     editor->StoreTab();
-    EXPECT_EQ(Section("ERROR_20"), (TStringList{"R=1802ff00", "A_1=5800"}));
+    EXPECT_EQ(Section("ERROR_20"), (TStringList{"R=1802FF00", "A_1=5800"}));
+    EXPECT_EQ(Boxes(), TStringList{});
+}
+
+// A page shown and stored without an edit leaves the file's text exactly as it was, so that
+// looking at the pages never counts as a change waiting to be saved.
+TEST_F(ErrorRequestsTest, StoringAPageAsShownChangesNothingInTheFile) {
+    const std::string before = file.Text();
+    for (int tab : {0, 1}) {
+        editor->ShowTab(tab);
+        editor->StoreTab();
+        EXPECT_EQ(file.Text(), before) << tab;
+    }
+    // An answer typed back to what the file holds, in lower case, is the same value.
+    editor->ShowTab(0);
+    editor->SetCell(2, 1, "58 02 01 23 e0 04 56 e0");
+    editor->StoreTab();
+    EXPECT_EQ(file.Text(), before);
     EXPECT_EQ(Boxes(), TStringList{});
 }
 
@@ -160,7 +178,7 @@ TEST_F(ErrorRequestsTest, ADropFillsTheFirstEntryWithoutSectionAndWritesTheFileF
 
     // The unknown list's row: its answers up to the first empty one.
     ASSERT_TRUE(editor->Drop("18 03 ff 00", {"58 01 01 23 e0", "58 00", "", "58 02"}));
-    EXPECT_EQ(Section("ERROR_10"), (TStringList{"R=1800ff00", "D=Fault Memory", "INTRAFRAME=100", "A_1=5800",
+    EXPECT_EQ(Section("ERROR_10"), (TStringList{"R=1800FF00", "D=Fault Memory", "INTRAFRAME=100", "A_1=5800",
                                                 "A_2=5800"})); // the page left was stored first
     ASSERT_EQ(view.ErrorTabs.size(), 3u);
     EXPECT_EQ(editor->SelectedNumber(), 3);

@@ -35,6 +35,7 @@ public:
     TStringList Written, Messages;
 
     std::int32_t FaultReadingCount() const override { return Counter; }
+    int ColumnBeingTyped() const override { return -1; }
     void ResetFaultReadingCount() override { Counter = 0; }
     ScanSettings Settings() const override { return Options; }
     void OpenZulm() override {

@@ -52,6 +52,7 @@ public:
     bool HoldsRequest(const std::string& request) override {
         return store_.RequestIndex(PackFunction(request, 0), 1) != nullptr;
     }
+    std::optional<TStringList> Answers(const std::string& request) override { return StoreEdits(store_).Answers(request); }
     std::int32_t DescriptionLimit() override { return store_.Limits().MaxDescrLen; }
     bool AddActivations(const std::string& name, const std::string& request, const TStringList& answers,
                         const std::string& description) override {
@@ -558,25 +559,30 @@ TEST_F(RequestTreeEditorTest, ARequestDroppedWithoutAnswersAsksForOne) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(RequestTreeEditorTest, SearchFindsByteDescriptionsInTreeOrder) {
-    dialogs.InputAnswers = {"Service", std::nullopt, "", "VIN"};
+TEST_F(RequestTreeEditorTest, SearchFindsByteDescriptionsInTreeOrderAndSaysWhenNothingIsFound) {
+    const std::string asked = "Input: Find Byte description|Enter description|";
+    dialogs.InputAnswers = {"Service", std::nullopt, "", "Nowhere", "VIN"};
     EXPECT_EQ(editor.FindByteDescription(), (TreeNode{Vin, 1}));
     editor.Select({Vin, 1});
     EXPECT_EQ(editor.SearchAgain(), (TreeNode{Vin, 2}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{asked});
     editor.Select({Vin, 2});
     EXPECT_EQ(editor.SearchAgain(), std::nullopt);
     editor.Select({Status, -1});
     EXPECT_EQ(editor.SearchAgain(), std::nullopt); // no wrap to the start
+    const std::string further = "Message: " + DescriptionNotFoundAfterMessage("Service");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{further, further}));
 
-    EXPECT_EQ(editor.FindByteDescription(), std::nullopt); // cancelled: the text stays
+    EXPECT_EQ(editor.FindByteDescription(), std::nullopt); // cancelled: the text stays, nothing searched
     EXPECT_EQ(editor.SearchText(), "Service");
-    EXPECT_EQ(editor.FindByteDescription(), std::nullopt); // an empty text finds nothing
+    EXPECT_EQ(editor.FindByteDescription(), std::nullopt); // an empty text searches nothing
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{asked + "Service", asked + "Service"}));
+    // Search again with nothing to search for asks, as with no selection.
+    EXPECT_EQ(editor.SearchAgain(), std::nullopt);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{asked, "Message: " + DescriptionNotFoundMessage("Nowhere")}));
     editor.Reset();
     EXPECT_EQ(editor.SearchAgain(), (TreeNode{Vin, 1})); // no selection: asks, case-sensitive
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Input: Find Byte description|Enter description|",
-                                                 "Input: Find Byte description|Enter description|Service",
-                                                 "Input: Find Byte description|Enter description|Service",
-                                                 "Input: Find Byte description|Enter description|"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{asked + "Nowhere"});
 }
 
 // An answer typed past what the engine takes: one box for the edit, not one per key, and the

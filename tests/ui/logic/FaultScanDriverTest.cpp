@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ public:
     int Current = 0;
     int Choice = 0;
     std::int32_t Counter = 0;
+    int Typing = -1; // the column of the cell being typed into
     ScanSettings Options;
     std::vector<int> Applied;
     std::vector<std::string> Sent, Messages;
@@ -48,6 +50,7 @@ public:
     std::string AnswersRefusal(int column) const override { return Refusals[static_cast<std::size_t>(column)]; }
     int SelectedColumnChoice() const override { return Choice; }
     std::int32_t FaultReadingCount() const override { return Counter; }
+    int ColumnBeingTyped() const override { return Typing; }
     ScanSettings Settings() const override { return Options; }
 
     void CarryOut(const ScanActions& actions) {
@@ -119,6 +122,65 @@ TEST_F(FaultScanDriverTest, AStepComesWithTheTickAfterMoreFaultReadingsThanTheCo
     EXPECT_EQ(driver.Tick(page), ScanActions{});
     driver.StepDone();
     EXPECT_FALSE(driver.Tick(page).empty());
+}
+
+// While the operator types into a cell of a column the step would read, ticks wait with the
+// readings still counted, whatever the cell holds on the way (a half-typed answer too short for a
+// code would be refused with a box); the first tick after the typing steps. Typing elsewhere
+// does not hold the steps up.
+TEST_F(FaultScanDriverTest, AStepWaitsWhileTheOperatorTypesInAColumnItReads) {
+    constexpr int Manual = ManualErrorsColumn;
+    struct Case {
+        const char* what;
+        int mode, choice, scan, typed;
+        bool waits;
+    } cases[] = {
+        {"Normal, the answering column", NormalScanning, OneErrorColumn, OneErrorColumn, OneErrorColumn, true},
+        {"Normal, another column", NormalScanning, OneErrorColumn, OneErrorColumn, Manual, false},
+        {"\"No errors\" answering", NormalScanning, NoErrorsColumnIndex, OneErrorColumn, NoErrorsColumnIndex, true},
+        {"Alternative, the column answering", AlternativeScanning, OneErrorColumn, ThreeErrorsColumn, OneErrorColumn,
+         true},
+        {"Alternative, the column alternated with", AlternativeScanning, ThreeErrorsColumn, ThreeErrorsColumn,
+         OneErrorColumn, true},
+        {"Alternative, the scan column", AlternativeScanning, OneErrorColumn, ThreeErrorsColumn, ThreeErrorsColumn,
+         true},
+        {"Alternative, another column", AlternativeScanning, ThreeErrorsColumn, ThreeErrorsColumn, TwoErrorsColumn,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page = Page{};
+        driver = FaultScanDriver{};
+        page.Options.ScanningMode = c.mode;
+        page.First = {"58 00", Entries({"0101"}), Entries({"0201"}), Entries({"0301"}), "58 01 34"};
+        Start(c.choice, c.scan);
+        page.Typing = c.typed;
+        page.First[static_cast<std::size_t>(c.typed)] = "58 01 34"; // half typed: too short for a code
+        page.Counter = page.Options.RequestsBetweenSteps + 1;
+        if (c.waits) {
+            EXPECT_EQ(driver.Tick(page), ScanActions{});
+            EXPECT_EQ(driver.CurrentState(), FaultScanDriver::State::Waiting);
+            page.Typing = -1;
+            page.First[static_cast<std::size_t>(c.typed)] = c.typed == 0 ? "58 00" : Entries({"0401"});
+        }
+        const ScanActions actions = driver.Tick(page);
+        ASSERT_FALSE(actions.empty());
+        EXPECT_EQ(actions.front(), Reset());
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), Stop()), 0);
+    }
+
+    // The typing ended on an answer too short: the step meeting it is refused then, once.
+    page = Page{};
+    driver = FaultScanDriver{};
+    page.First[OneErrorColumn] = Entries({"0101"});
+    Start(OneErrorColumn, OneErrorColumn);
+    page.First[OneErrorColumn] = "58 01 34";
+    page.Typing = OneErrorColumn;
+    page.Counter = page.Options.RequestsBetweenSteps + 1;
+    EXPECT_EQ(driver.Tick(page), ScanActions{});
+    page.Typing = -1;
+    EXPECT_EQ(driver.Tick(page),
+              (ScanActions{Reset(), Stop(), Message("The answer 580134 is too short for an error code at byte 2!")}));
 }
 
 TEST_F(FaultScanDriverTest, NormalAdvancesAppliesAndSendsTheFirstCode) {

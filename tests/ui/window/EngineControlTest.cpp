@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "EngineControl.h"
 #include "EngineWindowFixture.h"
 #include "SystemSettings.h"
 
@@ -160,4 +161,49 @@ TEST_F(EngineControlTest, TheKrixPortWaitsForTheNextLoad) {
     EXPECT_EQ(Engine()->ComPort(), 1);
     LoadFixture();
     EXPECT_EQ(Engine()->ComPort(), 7);
+}
+
+// A load that fails while a simulation runs ends it and leaves none: the message list says so
+// after anything the ended engine still reported, the buttons and the caption are as before the
+// first load, and the next Load offers the file that failed. A failed first load says the same.
+TEST_F(EngineControlTest, AFailedLoadShowsThatNoSimulationIsLoaded) {
+    const fs::path notASimulation = folders.Root() / "notes.ini";
+    WriteBytes(notASimulation, "Not a simulation\r\n");
+    const auto failedLoad = [&] {
+        dialogs.OpenAnswers = {notASimulation.string()};
+        Action("mLoadIni")->trigger();
+    };
+    failedLoad();
+    EXPECT_EQ(NewMessages(1), std::vector<std::string>{NoSimulationMessage});
+
+    LoadFixture();
+    StartRunning();
+    EXPECT_EQ(window->windowTitle().toStdString(), ApplicationTitle() + " - " + folders.Simulation().string());
+    Boxes();
+    failedLoad();
+    EXPECT_EQ(Engine(), nullptr);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Open: INI files (*.ini)|*.ini|" + folders.Simulation().string(),
+                                                 "Message: Load ini function error!\n" + NoFrameStructureMessage(0)}));
+    EXPECT_EQ(NewMessages(1), std::vector<std::string>{NoSimulationMessage});
+    EXPECT_EQ(ButtonStates(), (Buttons{false, false, false}));
+    EXPECT_EQ(window->windowTitle().toStdString(), ApplicationTitle());
+    EXPECT_EQ(window->Controller().Program().LastOpen(), notASimulation.string());
+    // System Info shows nothing of the simulation ended, only the protocol number that failed.
+    for (const char* name : {"lblMaker", "lblSystemNum", "lblSetMUX", "lblProtocolType", "lblInfo1", "lblNotes"})
+        EXPECT_EQ(Control<QLabel>(*window, name)->text().toStdString(), "") << name;
+    EXPECT_EQ(Control<QLabel>(*window, "lblIndex")->text().toStdString(), "0");
+    // Nothing the ended engine had queued comes after it; Go! and Stop do nothing.
+    QCoreApplication::processEvents();
+    Key(Qt::Key_F9);
+    Key(Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Messages().back(), NoSimulationMessage);
+    EXPECT_EQ(ButtonStates(), (Buttons{false, false, false}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+
+    // The next load offers the file that failed; the simulation chosen instead runs as before.
+    LoadFixture();
+    EXPECT_EQ(Boxes().front(), "Open: INI files (*.ini)|*.ini|" + notASimulation.string());
+    EXPECT_EQ(ButtonStates(), (Buttons{true, false, true}));
+    EXPECT_EQ(window->windowTitle().toStdString(), ApplicationTitle() + " - " + folders.Simulation().string());
 }

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -116,6 +117,12 @@ protected:
         QTest::keyClick(&AnswerEditor(), Qt::Key_Delete);
         ASSERT_EQ(AnswerEditor().text(), "");
     }
+    // The typing ends: the focus goes from the answer editor to the grid.
+    void LeaveEditor() {
+        Grid().setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(ProcessUntil([&] { return Grid().hasFocus(); }));
+    }
+    std::string EngineLine() { return Control<QLabel>(*window, "lblEngineAnswer")->text().toStdString(); }
     void SetZulmPort(const std::string& name) {
         dialogs.InputAnswers = {name};
         Action("mZULMCOMPort")->trigger();
@@ -469,6 +476,7 @@ TEST_F(ErrorsPageTest, ATickWhileABoxIsOpenMakesNoStep) {
     // "One error" emptied: the step that meets it is refused, and the tick inside its box and
     // those after it do nothing.
     EmptyCell(OneErrorColumn, 1);
+    LeaveEditor();
     ASSERT_EQ(GridColumn(OneErrorColumn), std::vector<std::string>{});
     ASSERT_TRUE(readings());
     window->Errors().tErrorScanTimerTimer();
@@ -500,8 +508,9 @@ TEST_F(ErrorsPageTest, AColumnWithoutAnAnswerIsNeverChosen) {
 
 // The answering cell emptied while scanning, as the operator does to type another answer: the
 // engine goes on answering the tester with the column's last answer, so the fault readings are
-// still logged and counted, and the step that meets the empty cell is refused with one box and
-// "Auto Scanning" unticked; nothing is sent.
+// still logged and counted; the steps wait while the editor has the focus, and once it is left
+// the step that meets the empty cell is refused with one box and "Auto Scanning" unticked;
+// nothing is sent.
 class EmptiedWhileScanningTest : public ErrorsPageTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EmptiedWhileScanningTest, TheAnswerStaysAndTheStepIsRefused) {
@@ -526,6 +535,10 @@ TEST_P(EmptiedWhileScanningTest, TheAnswerStaysAndTheStepIsRefused) {
 
     FaultReadings(3);
     window->Errors().tErrorScanTimerTimer();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_TRUE(AutoScan().isChecked());
+    LeaveEditor();
+    window->Errors().tErrorScanTimerTimer();
     EXPECT_EQ(Boxes(), std::vector<std::string>{std::string("Message: ") + ErrorCodeEmptyPrefix + "1"});
     EXPECT_FALSE(AutoScan().isChecked());
     EXPECT_FALSE(ScanTimer().isActive());
@@ -540,6 +553,82 @@ INSTANTIATE_TEST_SUITE_P(ScanningModes, EmptiedWhileScanningTest,
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == NormalScanning ? std::string("Normal") : std::string("Alternative");
                          });
+
+// The answering cell replaced while scanning in "No alpha" mode: BackSpace to empty, then a new
+// answer typed. The steps wait while the answer editor has the focus on it, whatever half of an
+// answer it holds (58 01 34 is too short for a code: a step would refuse it with a box that
+// takes the next keys), so every key reaches the editor and scanning stays on; once the editor
+// is left, the next tick steps from the answer typed.
+TEST_F(ErrorsPageTest, ScanningWaitsWhileTheScannedAnswerIsTyped) {
+    ReplaceInSimulation("[ERROR_11]\r\nA_1=58010123E0", "[ERROR_11]\r\nA_1=" + ExampleAnswer);
+    Load();
+    PseudoTerminal zulm;
+    constexpr int NoAlpha = 3;
+    SetScanOptions(NormalScanning, NoAlpha, 2, 2, 0, 3);
+    Radio(OneErrorColumn).click();
+    SetZulmPort(zulm.Name());
+    AutoScan().click();
+    ASSERT_TRUE(ScanTimer().isActive());
+    TestDrivesTheTicks();
+    StartRunning();
+    Boxes();
+
+    EditCell(OneErrorColumn, 1);
+    AnswerEditor().setCursorPosition(static_cast<int>(AnswerEditor().text().size()));
+    for (int k = 0; k < 40 && !AnswerEditor().text().isEmpty(); ++k) QTest::keyClick(&AnswerEditor(), Qt::Key_Backspace);
+    ASSERT_EQ(AnswerEditor().text(), "");
+    const auto stepWhileTyping = [&] {
+        FaultReadings(3);
+        window->Errors().tErrorScanTimerTimer();
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
+        EXPECT_TRUE(AutoScan().isChecked());
+        EXPECT_EQ(zulm.Received(50), "");
+    };
+    stepWhileTyping(); // an empty cell
+    QTest::keyClicks(&AnswerEditor(), "580134");
+    stepWhileTyping(); // too short for a code
+    QTest::keyClicks(&AnswerEditor(), "2f00");
+    EXPECT_EQ(AnswerEditor().text(), "58 01 34 2f 00");
+    stepWhileTyping(); // whole, but still being typed
+    EXPECT_EQ(GridColumn(OneErrorColumn), std::vector<std::string>{"58 01 34 2f 00"});
+
+    // The editor left: the readings counted meanwhile make the next tick step. "No alpha": 342f
+    // plus one has no letter after its first digit; the code goes to the unit with 34+30+00.
+    LeaveEditor();
+    window->Errors().tErrorScanTimerTimer();
+    EXPECT_EQ(zulm.Received(), "[34 30 00 64");
+    EXPECT_EQ(GridColumn(OneErrorColumn), std::vector<std::string>{"58 01 34 30 00"});
+    EXPECT_EQ(EngineAnswers(FaultMemory), TStringList{"5801343000"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
+// BackSpacing the answering cell to empty leaves the engine answering with the last whole answer
+// it was given on the way down (58): the line beside the request says so, and it follows every
+// answer the engine is given, a column chosen, a tab, a Reset and a tab without a request.
+TEST_F(ErrorsPageTest, TheLineBesideTheRequestShowsWhatTheEngineAnswers) {
+    Load();
+    Control<QTabWidget>(*window, "pgPageControl")->setCurrentIndex(static_cast<int>(FormPage::Errors));
+    EXPECT_EQ(EngineLine(), EngineAnswersLine({"5800"}));
+    Radio(OneErrorColumn).click();
+    EXPECT_EQ(EngineLine(), EngineAnswersLine({"58010123e0"}));
+
+    EditCell(OneErrorColumn, 1);
+    AnswerEditor().setCursorPosition(static_cast<int>(AnswerEditor().text().size()));
+    for (int k = 0; k < 20 && !AnswerEditor().text().isEmpty(); ++k) QTest::keyClick(&AnswerEditor(), Qt::Key_Backspace);
+    ASSERT_EQ(AnswerEditor().text(), "");
+    EXPECT_EQ(GridColumn(OneErrorColumn), std::vector<std::string>{});
+    EXPECT_EQ(EngineAnswers(FaultMemory), TStringList{"58"});
+    EXPECT_EQ(EngineLine(), "The engine answers: 58");
+    QTest::keyClicks(&AnswerEditor(), "5801");
+    EXPECT_EQ(EngineLine(), "The engine answers: 58 01");
+
+    Tabs().setCurrentIndex(1);
+    EXPECT_EQ(EngineLine(), "The engine answers: 58 00 | 58 00");
+    Control<QPushButton>(*window, "cmdReset")->click();
+    EXPECT_EQ(EngineLine(), NoEngineAnswers);
+    Control<QPushButton>(*window, "cmdNewErrorRequest")->click(); // no request yet: nothing to say
+    EXPECT_EQ(EngineLine(), "");
+}
 
 // Half a byte typed in a lower row of a column the scanning applies: the engine would refuse the
 // column, so the step meeting it is refused before anything reaches the engine or the ZULM unit,
@@ -564,6 +653,7 @@ TEST_P(HalfByteWhileScanningTest, TheStepIsRefusedOnceAndNothingIsSent) {
     EditCell(GetParam().column, 2);
     QTest::keyClicks(&AnswerEditor(), "5");
     ASSERT_EQ(AnswerEditor().text(), "5");
+    LeaveEditor(); // a step never reads a cell while it is typed into
     for (int s = 0; s < GetParam().stepsBefore; ++s) {
         FaultReadings(3);
         window->Errors().tErrorScanTimerTimer();

@@ -306,7 +306,10 @@ TEST(HexLineEdit, AModifierAloneNeverBeepsWhateverModifiersItComesWith) {
     const std::pair<Qt::Key, Qt::KeyboardModifiers> alone[] = {
         {Qt::Key_Shift, Qt::ShiftModifier},   {Qt::Key_Control, Qt::ControlModifier},
         {Qt::Key_Alt, Qt::AltModifier},       {Qt::Key_Meta, Qt::MetaModifier},
-        {Qt::Key_AltGr, Qt::GroupSwitchModifier}, {Qt::Key_CapsLock, Qt::NoModifier}};
+        {Qt::Key_AltGr, Qt::GroupSwitchModifier}, {Qt::Key_CapsLock, Qt::NoModifier},
+        // The lock keys switch a state of the keyboard; Num Lock may come as a keypad key.
+        {Qt::Key_NumLock, Qt::NoModifier},    {Qt::Key_NumLock, Qt::KeypadModifier},
+        {Qt::Key_ScrollLock, Qt::NoModifier}};
     for (const auto& [key, modifiers] : alone) {
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
         QCoreApplication::sendEvent(&edit, &press);

@@ -91,7 +91,7 @@ TEST_F(PastedTextTest, ThreeLinesPastedIntoTheErrorsDescriptionAreRefusedAndSave
 
     // Save writes the description as the field shows it, and refuses nothing.
     const std::string saved = Saved();
-    EXPECT_NE(saved.find("[ERROR_10]\r\nR=1800ff00\r\nD=Fault Memory (fan)\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[ERROR_10]\r\nR=1800FF00\r\nD=Fault Memory (fan)\r\n"), std::string::npos) << saved;
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 

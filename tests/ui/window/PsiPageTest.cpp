@@ -450,9 +450,70 @@ TEST_F(PsiPageTest, SearchSelectsTheNodeFound) {
     EXPECT_TRUE(Node(Vin)->isExpanded());
     Action("mSearchAgain")->trigger();
     EXPECT_EQ(Tree().currentItem(), Node(Vin, 2));
-    Action("mSearchAgain")->trigger(); // nothing after it: the selection stays
-    EXPECT_EQ(Tree().currentItem(), Node(Vin, 2));
     EXPECT_EQ(Boxes().back(), "Input: Find Byte description|Enter description|");
+    Action("mSearchAgain")->trigger(); // nothing after it: the selection stays, and a box says so
+    EXPECT_EQ(Tree().currentItem(), Node(Vin, 2));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Message: " + DescriptionNotFoundAfterMessage("Service")});
+}
+
+// Ctrl+F and F3 from another page: the PSI page comes to the front with the node found selected
+// and in view, the tree taking the keys; a text found nowhere is said, on whatever page.
+TEST_F(PsiPageTest, SearchFromAnotherPageShowsTheNodeFound) {
+    // Enough requests that the one found lies below the tree's view.
+    std::string more = "\r\n[NREQUEST]\r\nN=43\r\n";
+    for (int i = 4; i <= 43; ++i)
+        more += "[REQUEST" + std::to_string(i) + "]\r\nR=22" + (i < 10 ? "0" : "") + std::to_string(i) +
+                "\r\n[ANSWER" + std::to_string(i) + "]\r\nA=62" + (i < 10 ? "0" : "") + std::to_string(i) +
+                "\r\nBYTE1=" + (i == 43 ? "Deep down" : "Filler") + "\r\n";
+    AppendToSimulation(more);
+    SetMemoryInc("2");
+    LoadFixture();
+    Boxes();
+    auto& pages = *Control<QTabWidget>(*window, "pgPageControl");
+    pages.setCurrentIndex(static_cast<int>(FormPage::Errors));
+    window->activateWindow();
+    ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == window.get(); }));
+    const int deep = Tree().topLevelItemCount() - 1;
+    ASSERT_EQ(Node(deep)->text(0).toStdString(), "Request 2243");
+    const auto inView = [&](QTreeWidgetItem* item) {
+        return Tree().viewport()->rect().contains(Tree().visualItemRect(item));
+    };
+
+    dialogs.InputAnswers = {"Deep down"};
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(pages.currentIndex(), static_cast<int>(FormPage::PSI));
+    EXPECT_EQ(Tree().currentItem(), Node(deep, 1));
+    EXPECT_TRUE(ProcessUntil([&] { return inView(Node(deep, 1)); }));
+    EXPECT_TRUE(ProcessUntil([&] { return Tree().hasFocus(); }));
+
+    // F3 from the errors page again: the next match (none after it) is said, the page shown.
+    pages.setCurrentIndex(static_cast<int>(FormPage::Errors));
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    EXPECT_EQ(Tree().currentItem(), Node(deep, 1));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Input: Find Byte description|Enter description|",
+                                                 "Message: " + DescriptionNotFoundAfterMessage("Deep down")}));
+
+    // Ctrl+F from the System Info page, then F3 from the errors page: each match shown in turn,
+    // far above the one shown before.
+    dialogs.InputAnswers = {"Filler"};
+    pages.setCurrentIndex(static_cast<int>(FormPage::SystemInfo));
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(pages.currentIndex(), static_cast<int>(FormPage::PSI));
+    EXPECT_EQ(Tree().currentItem(), Node(Speed + 1, 1));
+    EXPECT_TRUE(ProcessUntil([&] { return inView(Node(Speed + 1, 1)); }));
+    pages.setCurrentIndex(static_cast<int>(FormPage::Errors));
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    EXPECT_EQ(pages.currentIndex(), static_cast<int>(FormPage::PSI));
+    EXPECT_EQ(Tree().currentItem(), Node(Speed + 2, 1));
+    EXPECT_TRUE(ProcessUntil([&] { return inView(Node(Speed + 2, 1)); }));
+    Boxes();
+
+    // A text found nowhere: the box says so, and the page shown stays.
+    pages.setCurrentIndex(static_cast<int>(FormPage::Errors));
+    dialogs.InputAnswers = {"Nowhere"};
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(pages.currentIndex(), static_cast<int>(FormPage::Errors));
+    EXPECT_EQ(Boxes().back(), "Message: " + DescriptionNotFoundMessage("Nowhere"));
 }
 
 TEST_F(PsiPageTest, AFailedLoadLeavesNothingToEdit) {

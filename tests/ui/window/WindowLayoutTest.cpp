@@ -110,6 +110,10 @@ TEST_F(WindowLayoutTest, AtTheDefaultSizeEachEditorShowsWhatItEdits) {
     ASSERT_EQ(grid.rowCount(), ErrorAnswerRows);
     for (int r = 0; r < grid.rowCount(); ++r)
         EXPECT_LE(grid.rowViewportPosition(r) + grid.rowHeight(r), grid.viewport()->height()) << r;
+    // Beside the request, what the engine answers it with: whole, the tip the same.
+    const auto& engineLine = *Control<QLabel>(*window, "lblEngineAnswer");
+    EXPECT_EQ(engineLine.text().toStdString(), "The engine answers: 58 00");
+    EXPECT_EQ(engineLine.toolTip(), engineLine.text());
 
     // "&Activations": its two hex editors likewise.
     ShowPage(FormPage::Activations);

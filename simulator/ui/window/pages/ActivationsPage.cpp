@@ -154,7 +154,6 @@ void ActivationsPage::SetViewsEnabled(bool enabled) {
 }
 
 void ActivationsPage::BeginLoad() {
-    FlushEdits();
     editor_.reset();
     DrawAll();
     SetViewsEnabled(false);
@@ -174,12 +173,13 @@ void ActivationsPage::Rebuild() {
     SetViewsEnabled(editor_ != nullptr);
 }
 
-void ActivationsPage::FlushEdits() {
+bool ActivationsPage::FlushEdits() {
     lwActivationRequests_->CommitOpenEditor();
-    if (!editor_) return;
+    if (!editor_) return true;
     // What is saved is what stays shown: rows the store did not take leave the list.
-    editor_->Flush();
+    const bool stored = editor_->Flush();
     DrawAll();
+    return stored;
 }
 
 void ActivationsPage::Detach() {

@@ -44,15 +44,16 @@ public:
                     QWidget* parent);
     ~ActivationsPage() override;
 
-    // Before a load: the activation shown is stored, the model dropped, the views emptied and
-    // disabled.
+    // Before a load, once the window has had the activation stored (FlushEdits) and the operator
+    // has let go of what was held back: the model dropped, the views emptied and disabled.
     void BeginLoad();
     // After a load, failed or not: a model on the loaded simulation, the activation at the
     // up-down's position shown; without a simulation file the views stay disabled.
     void Rebuild();
-    // Before Save: a caption still being edited committed, the activation shown stored, and the
-    // lists drawn as the file then holds them (rows without a request gone).
-    void FlushEdits();
+    // Before Save, a load or the close: a caption still being edited committed, the activation
+    // shown stored, and the lists drawn as the file then holds them (rows without a request gone).
+    // False when the store held the activation back (its box said why).
+    bool FlushEdits();
     // The window closes: the model dropped, before the simulation file goes.
     void Detach();
 

@@ -51,6 +51,7 @@ public:
     void ResetFaultReadingCount() override {
         if (page_.hooks_.ResetFaultReadingCount) page_.hooks_.ResetFaultReadingCount();
     }
+    int ColumnBeingTyped() const override { return page_.ColumnBeingTyped(); }
     ScanSettings Settings() const override { return page_.hooks_.ScanOptions ? page_.hooks_.ScanOptions() : ScanSettings{}; }
     void OpenZulm() override {
         if (page_.hooks_.Zulm == nullptr) throw Exception(ZulmOpenError);
@@ -93,6 +94,7 @@ ErrorsPage::~ErrorsPage() {
     // The controls go after this object: nothing they report may reach it any more.
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     txtErrorDescription_->removeEventFilter(this);
+    lblEngineAnswer_->removeEventFilter(this);
     tErrorScanTimer_->stop();
 }
 
@@ -129,7 +131,17 @@ void ErrorsPage::BuildControls() {
         l->setBuddy(buddy);
         return l;
     };
-    fields->addRow(label("lblErrorRequest", "Request", txtErrorRequest_), txtErrorRequest_);
+    // Beside the request, what the engine answers it with: the cell being edited may differ while
+    // a new answer is typed (a cell emptied leaves the engine the last whole answer it was given).
+    // In the request's row, so the grid keeps its room for every answer row; a line longer than
+    // the room is cut with an ellipsis and shown whole as the tip.
+    lblEngineAnswer_ = Named(new QLabel(pnlErrorTab_), "lblEngineAnswer");
+    lblEngineAnswer_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblEngineAnswer_->installEventFilter(this);
+    auto* requestRow = new QHBoxLayout;
+    requestRow->addWidget(txtErrorRequest_, 1);
+    requestRow->addWidget(lblEngineAnswer_, 2);
+    fields->addRow(label("lblErrorRequest", "Request", txtErrorRequest_), requestRow);
     fields->addRow(label("lblErrorDescription", "Description", txtErrorDescription_), txtErrorDescription_);
     tabLayout->addLayout(fields);
 
@@ -218,7 +230,6 @@ void ErrorsPage::SetAnswerRows(int rows) {
 }
 
 void ErrorsPage::BeginLoad() {
-    FlushEdits();
     editor_.reset();
     DrawTabs();
     DrawPage();
@@ -244,10 +255,10 @@ void ErrorsPage::Rebuild() {
     SetViewsEnabled(editor_ != nullptr);
 }
 
-void ErrorsPage::FlushEdits() {
-    if (!editor_) return;
+bool ErrorsPage::FlushEdits() {
+    if (!editor_) return true;
     const HandlerScope scope(*this);
-    editor_->StoreTab();
+    return editor_->StoreTab();
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -286,6 +297,19 @@ void ErrorsPage::DrawPage() {
     txtErrorDescription_->setEnabled(editable);
     txtErrorAnswersEditor_->setEnabled(editable);
     for (QRadioButton* radio : radios_) radio->setEnabled(editable);
+    ShowEngineAnswer();
+}
+
+void ErrorsPage::ShowEngineAnswer() {
+    engineAnswer_ = editor_ ? Q(editor_->EngineAnswer()) : QString();
+    lblEngineAnswer_->setToolTip(engineAnswer_);
+    DrawEngineAnswer();
+}
+
+void ErrorsPage::DrawEngineAnswer() {
+    const QString shown =
+        lblEngineAnswer_->fontMetrics().elidedText(engineAnswer_, Qt::ElideRight, lblEngineAnswer_->width());
+    if (lblEngineAnswer_->text() != shown) lblEngineAnswer_->setText(shown);
 }
 
 void ErrorsPage::DrawGrid() {
@@ -311,8 +335,11 @@ void ErrorsPage::DrawCell(int column, int row) {
 
 void ErrorsPage::DrawColumn() {
     const int column = editor_ ? editor_->CurrentColumn() : std::max(rgAnswerColumn_->checkedId(), 0);
-    const QSignalBlocker blocker(rgAnswerColumn_);
-    if (QAbstractButton* button = rgAnswerColumn_->button(column)) button->setChecked(true);
+    {
+        const QSignalBlocker blocker(rgAnswerColumn_);
+        if (QAbstractButton* button = rgAnswerColumn_->button(column)) button->setChecked(true);
+    }
+    ShowEngineAnswer();
 }
 
 std::pair<int, int> ErrorsPage::CurrentCell() const {
@@ -320,6 +347,14 @@ std::pair<int, int> ErrorsPage::CurrentCell() const {
     const int column = sgErrorAnswers_->currentColumn();
     if (row < 0 || column < 0 || column >= AnswerColumnCount) return {0, 0};
     return {column, row + 1};
+}
+
+int ErrorsPage::ColumnBeingTyped() const {
+    // The window's focus widget, active or not: the operator may look elsewhere between two keys.
+    if (!editor_ || window()->focusWidget() != txtErrorAnswersEditor_ || !txtErrorAnswersEditor_->isEnabled())
+        return -1;
+    const auto [column, row] = CurrentCell();
+    return row > 0 ? column : -1;
 }
 
 // ---- tabs, columns, New, drops ------------------------------------------------------------------
@@ -398,6 +433,7 @@ void ErrorsPage::txtErrorAnswersEditorKeyUp() {
     }
     DrawCell(column, row);
     if (!kept) DrawGrid(); // the editor shows what the cell holds again
+    ShowEngineAnswer();
 }
 
 void ErrorsPage::txtErrorAnswersEditorExit() { txtErrorAnswersEditorChange(txtErrorAnswersEditor_->text()); }
@@ -418,6 +454,7 @@ void ErrorsPage::txtErrorDescriptionExit() {
 
 bool ErrorsPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtErrorDescription_ && event->type() == QEvent::FocusOut) txtErrorDescriptionExit();
+    if (watched == lblEngineAnswer_ && event->type() == QEvent::Resize) DrawEngineAnswer();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -16,7 +16,10 @@
 //
 // A scanning step never starts inside another of the page's actions or inside a step of its own:
 // the timer's tick is skipped while a handler of the page runs, including while a message box it
-// raised is open.
+// raised is open; and no step reads a cell the operator is typing into (FaultScanDriver).
+//
+// A line beside the request (lblEngineAnswer) says what the engine answers the selected request
+// with, so that a cell being typed into never disagrees with the engine unseen.
 #include "EditingPageHooks.h"
 #include "ErrorRequests.h"
 #include "FaultScanDriver.h"
@@ -33,6 +36,7 @@ class HexLineEdit;
 class OperatorDialogs;
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -69,20 +73,24 @@ public:
     ErrorsPage(SimulationController& controller, OperatorDialogs& dialogs, ErrorsPageHooks hooks, QWidget* parent);
     ~ErrorsPage() override;
 
-    // Before a load: the page being shown is stored, the model dropped, the views emptied and
-    // disabled.
+    // Before a load, once the window has had the page stored (FlushEdits) and the operator has
+    // let go of what was held back: the model dropped, the views emptied and disabled.
     void BeginLoad();
     // After a load, failed or not: a model on the loaded simulation, its first tab shown; without
     // a simulation file the views stay disabled and scanning goes off.
     void Rebuild();
-    // Before Save: the page being shown into the file.
-    void FlushEdits();
+    // Before Save, a load or the close: the page being shown into the file. False when a cell or
+    // the description was held back (its box said why).
+    bool FlushEdits();
     // The options load: the grid's answer rows (MultiAnswerNum); the next model takes them.
     void SetAnswerRows(int rows);
     // Scanning off: "Auto Scanning" unticked, the ZULM port closed, the timer stopped.
     void StopScanning();
     // The window closes: the timer stopped and the model dropped, before the simulation file goes.
     void Detach();
+    // The line beside the request anew: what the engine answers the selected request with (also
+    // after the engine was ended, Reset).
+    void ShowEngineAnswer();
 
     ErrorRequestsEditor* Editor() { return editor_.get(); }
     const FaultScanDriver& Scanning() const { return driver_; }
@@ -117,6 +125,11 @@ private:
     void DrawCell(int column, int row);
     // The grid's current cell as the model counts it (column, row from 1); row 0: none.
     std::pair<int, int> CurrentCell() const;
+    // The column of the cell the answer editor holds while it has the window's focus (the
+    // operator is typing into it, or about to); -1 otherwise.
+    int ColumnBeingTyped() const;
+    // The engine's line in the label's width.
+    void DrawEngineAnswer();
     void ClosePort();
 
     SimulationController& controller_;
@@ -137,6 +150,8 @@ private:
     QButtonGroup* rgAnswerColumn_ = nullptr;
     std::array<QRadioButton*, AnswerColumnCount> radios_{};
     HexLineEdit* txtErrorAnswersEditor_ = nullptr;
+    QLabel* lblEngineAnswer_ = nullptr; // beside the request
+    QString engineAnswer_;              // its whole line
     QTableWidget* sgErrorAnswers_ = nullptr;
     QTimer* tErrorScanTimer_ = nullptr;
 };

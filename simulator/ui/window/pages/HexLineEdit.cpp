@@ -24,7 +24,7 @@ HexLineEdit::HexLineEdit(std::function<bool()> overwrite, QWidget* parent)
 HexKeyPress HexLineEdit::PressOf(const QKeyEvent& event) {
     const int key = event.key();
     // A modifier alone is half of the key it modifies (Shift for an upper-case digit), whatever
-    // modifiers the platform reports with it.
+    // modifiers the platform reports with it; a lock key only switches a state of the keyboard.
     switch (key) {
     case Qt::Key_Shift:
     case Qt::Key_Control:
@@ -36,6 +36,8 @@ HexKeyPress HexLineEdit::PressOf(const QKeyEvent& event) {
     case Qt::Key_Hyper_L:
     case Qt::Key_Hyper_R:
     case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
         return {HexKey::Modifier};
     default: break;
     }

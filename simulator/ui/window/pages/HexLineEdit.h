@@ -1,7 +1,7 @@
 #pragma once
 // The window's one-line hex editor: a line edit whose every key goes through the shared key logic
 // (HexKeyMachine), so the four hex editors of the window behave alike; Tab too, which the key
-// logic refuses as it refuses Home (a modifier key alone it lets pass without a beep). The
+// logic refuses as it refuses Home (a modifier or lock key alone it lets pass without a beep). The
 // editor's owner takes the keys it handles itself first (Enter and Esc of the request tree's data
 // editor, say) through the own-keys hook; every other key is the machine's.
 //

@@ -230,7 +230,6 @@ void PsiPage::SetViewsEnabled(bool enabled) {
 }
 
 void PsiPage::BeginLoad() {
-    FlushEdits();
     editor_.Reset();
     {
         const QSignalBlocker blocker(twPSI_);
@@ -259,10 +258,11 @@ void PsiPage::Rebuild() {
     if (twPSI_->isEnabled() && isVisible()) twPSI_->setFocus(Qt::OtherFocusReason);
 }
 
-void PsiPage::FlushEdits() {
+bool PsiPage::FlushEdits() {
     twPSI_->CommitOpenEditor();
     sgByteDescription_->CommitOpenEditor();
     editor_.Flush();
+    return editor_.AllWritten();
 }
 
 // ---- the tree's items ---------------------------------------------------------------------------
@@ -315,12 +315,15 @@ void PsiPage::RedrawGroup(std::int32_t group) {
     ShowNode();
 }
 
-void PsiPage::SelectNode(TreeNode node) {
+void PsiPage::ShowFound(TreeNode node) {
     QTreeWidgetItem* item = ItemOf(node);
     if (item == nullptr) return;
+    // The search commands come from any page: what they found is shown, not selected out of sight.
+    if (hooks_.ShowPage) hooks_.ShowPage();
     if (item->parent() != nullptr) item->parent()->setExpanded(true);
     twPSI_->setCurrentItem(item); // twPSIChange writes the group left
     twPSI_->scrollToItem(item);
+    twPSI_->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- showing a node -----------------------------------------------------------------------------
@@ -440,12 +443,12 @@ void PsiPage::mPasteNodeClick() {
 
 void PsiPage::mFindByteDescriptionClick() {
     if (!editor_.Enabled()) return;
-    if (const std::optional<TreeNode> found = editor_.FindByteDescription()) SelectNode(*found);
+    if (const std::optional<TreeNode> found = editor_.FindByteDescription()) ShowFound(*found);
 }
 
 void PsiPage::mSearchAgainClick() {
     if (!editor_.Enabled()) return;
-    if (const std::optional<TreeNode> found = editor_.SearchAgain()) SelectNode(*found);
+    if (const std::optional<TreeNode> found = editor_.SearchAgain()) ShowFound(*found);
 }
 
 // ---- the data editor ----------------------------------------------------------------------------

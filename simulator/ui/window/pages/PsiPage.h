@@ -49,12 +49,14 @@ public:
             QAction* searchAgain, QWidget* parent);
     ~PsiPage() override;
 
-    // Before a load: what is unwritten is written, and the views are emptied and disabled.
+    // Before a load, once the window has had the edits written (FlushEdits) and the operator has
+    // let go of what was held back: the views are emptied and disabled.
     void BeginLoad();
     // After a load, failed or not: the view's tree drawn anew; enabled with a simulation file.
     void Rebuild();
-    // Before Save: an open cell or caption editor is committed and every unwritten edit written.
-    void FlushEdits();
+    // Before Save, a load or the close: an open cell or caption editor is committed and every
+    // unwritten edit written. False when a group's write failed (its box said why).
+    bool FlushEdits();
 
     RequestTreeEditor& Editor() { return editor_; }
 
@@ -96,7 +98,8 @@ private:
     void FillGroup(QTreeWidgetItem* root, std::size_t group);
     // Draws a group anew after an edit changed its children, and the editor's selection.
     void RedrawGroup(std::int32_t group);
-    void SelectNode(TreeNode node);
+    // A node a search found: the page to the front, the node selected, in view and focused.
+    void ShowFound(TreeNode node);
     void ShowNode();
     void ShowDescriptions();
     void EnterDataEditor(QTreeWidgetItem* item);

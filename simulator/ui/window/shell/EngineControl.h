@@ -12,6 +12,8 @@ inline constexpr const char* StopRefusedMessage = "Error on stop system!";
 inline constexpr const char* KrixPortTitle = "KRIX Options";
 inline constexpr const char* KrixPortPrompt = "Insert KRIX COM Port";
 inline constexpr const char* KrixPortReloadWarning = "You must reload data from ini file to use this port!";
+// The message line after a load that failed and left no simulation (and no engine) behind.
+inline constexpr const char* NoSimulationMessage = "No simulation loaded";
 
 // A button's state after a status: enabled, disabled, or as it was.
 enum class ButtonChange : std::uint8_t { Keep, Enable, Disable };

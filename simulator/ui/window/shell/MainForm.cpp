@@ -181,6 +181,13 @@ void TfFormMain::OptionsLoaded(const SystemOptions& options, std::int32_t multiA
     errorsPage_->SetAnswerRows(multiAnswerNum);
 }
 
+void TfFormMain::NoSimulationLoaded() {
+    // What the ended engine reported before it was joined comes first; nothing of it follows.
+    DrainStatuses();
+    for (QPushButton* button : {cmdStart_, cmdStop_, cmdReset_}) button->setEnabled(false);
+    AddMessage(NoSimulationMessage);
+}
+
 // ---- the engine's callbacks (any thread) --------------------------------------------------------
 
 void TfFormMain::OnThreadStatus(std::int32_t status) {
@@ -261,7 +268,10 @@ void TfFormMain::cmdStopClick() {
         if (!engine->Stop()) dialogs_.ShowMessage(StopRefusedMessage);
 }
 
-void TfFormMain::cmdResetClick() { Guarded([&] { controller_->Reset(); }); }
+void TfFormMain::cmdResetClick() {
+    Guarded([&] { controller_->Reset(); });
+    errorsPage_->ShowEngineAnswer(); // no engine answers now
+}
 
 void TfFormMain::mKRIXCOMPortClick() {
     Guarded([&] {
@@ -363,7 +373,19 @@ void TfFormMain::mOriglioSaveClick() {
 
 // ---- the "&Data" menu ---------------------------------------------------------------------------
 
+bool TfFormMain::WritePageEdits() {
+    // Each page writes what it holds, whatever the others did.
+    const bool psi = psiPage_->FlushEdits();
+    const bool errors = errorsPage_->FlushEdits();
+    const bool activations = activationsPage_->FlushEdits();
+    return psi && errors && activations;
+}
+
 void TfFormMain::mLoadIniClick() {
+    // Asked while the pages still show the edits; a Cancel leaves them as they are.
+    bool go = false;
+    Guarded([&] { go = controller_->MayLoadAnother(!WritePageEdits()); });
+    if (!go) return;
     psiPage_->BeginLoad();
     errorsPage_->BeginLoad();
     activationsPage_->BeginLoad();
@@ -377,16 +399,12 @@ void TfFormMain::mLoadIniClick() {
 void TfFormMain::mReloadSystemClick() { Guarded([&] { controller_->ReloadSystem(); }); }
 
 void TfFormMain::mSaveIniClick() {
-    psiPage_->FlushEdits();
-    errorsPage_->FlushEdits();
-    activationsPage_->FlushEdits();
+    WritePageEdits();
     Guarded([&] { controller_->Save(); });
 }
 
 void TfFormMain::mSaveAsIniClick() {
-    psiPage_->FlushEdits();
-    errorsPage_->FlushEdits();
-    activationsPage_->FlushEdits();
+    WritePageEdits();
     Guarded([&] { controller_->SaveAs(); });
 }
 
@@ -394,7 +412,7 @@ void TfFormMain::mReloadClick() { controller_->Reload(); }
 
 void TfFormMain::mExitClick() {
     bool exit = false;
-    Guarded([&] { exit = controller_->Exit(); });
+    Guarded([&] { exit = controller_->Exit(!WritePageEdits()); });
     if (!exit) return;
     DetachPages();
     // The controller has ended and joined the engine; the window closes without asking again.
@@ -477,7 +495,7 @@ void TfFormMain::closeEvent(QCloseEvent* event) {
         return;
     }
     bool yes = false;
-    Guarded([&] { yes = controller_->CloseQuery(); });
+    Guarded([&] { yes = controller_->CloseQuery(!WritePageEdits()); });
     if (!yes) {
         event->ignore();
         return;

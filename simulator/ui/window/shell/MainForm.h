@@ -106,6 +106,7 @@ public:
     void AddMessage(const std::string& line) override;
     void Focus(FocusTarget target) override;
     void OptionsLoaded(const SystemOptions& options, std::int32_t multiAnswerNum) override;
+    void NoSimulationLoaded() override;
 
     // ---- EngineEvents (any thread) ----
     void OnThreadStatus(std::int32_t status) override;
@@ -176,6 +177,9 @@ private:
     void BuildSettingsPage();
     // The pages' models refer to the simulation file: they go before the controller frees it.
     void DetachPages();
+    // Every page writes the edits it holds into the simulation file (before Save, a load or the
+    // close); false when one held an edit back, which its box named.
+    bool WritePageEdits();
     void ConnectHandlers();
 
     void FormCreate();

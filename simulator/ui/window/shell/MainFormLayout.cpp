@@ -397,6 +397,7 @@ void TfFormMain::FillEditingHooks(EditingPageHooks& hooks) {
 void TfFormMain::BuildPsiPage() {
     PsiPageHooks hooks;
     FillEditingHooks(hooks);
+    hooks.ShowPage = [this] { pgPageControl_->setCurrentIndex(static_cast<int>(FormPage::PSI)); };
     psiPage_ = new PsiPage(*controller_, dialogs_, std::move(hooks), findChild<QAction*>("mFindByteDescription"),
                            findChild<QAction*>("mSearchAgain"), Page(FormPage::PSI));
 }

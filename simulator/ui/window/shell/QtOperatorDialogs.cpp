@@ -81,6 +81,16 @@ std::optional<std::string> QtOperatorDialogs::InputBox(const std::string& title,
     return answer.toStdString();
 }
 
+QuestionAnswer QtOperatorDialogs::Ask(const std::string& question) {
+    // Esc and the close box give Cancel, Enter the default Yes.
+    switch (QMessageBox::question(parent_, title_, Q(question), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  QMessageBox::Yes)) {
+    case QMessageBox::Yes: return QuestionAnswer::Yes;
+    case QMessageBox::No: return QuestionAnswer::No;
+    default: return QuestionAnswer::Cancel;
+    }
+}
+
 bool QtOperatorDialogs::Confirm(const std::string& question) {
     return QMessageBox::question(parent_, title_, Q(question), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

@@ -27,6 +27,7 @@ public:
     std::optional<std::string> InputBox(const std::string& title, const std::string& prompt,
                                         const std::string& preset) override;
     bool Confirm(const std::string& question) override;
+    QuestionAnswer Ask(const std::string& question) override;
 
 private:
     QString title_;
