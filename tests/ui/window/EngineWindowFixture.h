@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <memory>
@@ -85,6 +86,16 @@ protected:
                                                             "Loading system... Wait please...", "System loaded!"}));
     }
     void Key(Qt::Key key) { QTest::keyClick(window.get(), key); }
+    // A page of the form shown, the window active.
+    void ShowPage(FormPage page) {
+        Control<QTabWidget>(*window, "pgPageControl")->setCurrentIndex(static_cast<int>(page));
+        window->activateWindow();
+        ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == window.get(); }));
+    }
+    void Focus(QWidget& widget) {
+        widget.setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(ProcessUntil([&] { return widget.hasFocus(); }));
+    }
     // F9 until the engine reports "In communication...".
     void StartRunning() {
         Key(Qt::Key_F9);

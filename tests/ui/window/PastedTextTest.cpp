@@ -42,15 +42,6 @@ protected:
     HexLineEdit& Hex(const char* name) { return *Control<HexLineEdit>(*window, name); }
     QLineEdit& Line(const char* name) { return *Control<QLineEdit>(*window, name); }
 
-    void ShowPage(FormPage page) {
-        Control<QTabWidget>(*window, "pgPageControl")->setCurrentIndex(static_cast<int>(page));
-        window->activateWindow();
-        ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == window.get(); }));
-    }
-    void Focus(QWidget& widget) {
-        widget.setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(ProcessUntil([&] { return widget.hasFocus(); }));
-    }
     // The line editor an item view opened on a cell, once it has the focus.
     QLineEdit* OpenCellEditor(QAbstractItemView& view) {
         QLineEdit* editor = nullptr;

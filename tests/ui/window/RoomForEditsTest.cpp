@@ -40,15 +40,6 @@ protected:
         Boxes(); // the open dialog and the example's notes
     }
 
-    void ShowPage(FormPage page) {
-        Control<QTabWidget>(*window, "pgPageControl")->setCurrentIndex(static_cast<int>(page));
-        window->activateWindow();
-        ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == window.get(); }));
-    }
-    void Focus(QWidget& widget) {
-        widget.setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(ProcessUntil([&] { return widget.hasFocus(); }));
-    }
     void TypeAtEnd(HexLineEdit& editor, const char* keys) {
         editor.setCursorPosition(static_cast<int>(editor.text().size()));
         QTest::keyClicks(&editor, keys);

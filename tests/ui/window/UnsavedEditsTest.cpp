@@ -23,15 +23,6 @@ class UnsavedEditsTest : public EngineWindowTest {
 protected:
     QTreeWidget& Tree() { return *Control<QTreeWidget>(*window, "twPSI"); }
     HexLineEdit& DataEditor() { return *Control<HexLineEdit>(*window, "txtPSIDataEditor"); }
-    void ShowPage(FormPage page) {
-        Control<QTabWidget>(*window, "pgPageControl")->setCurrentIndex(static_cast<int>(page));
-        window->activateWindow();
-        ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == window.get(); }));
-    }
-    void Focus(QWidget& widget) {
-        widget.setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(ProcessUntil([&] { return widget.hasFocus(); }));
-    }
     // The answer of REQUEST2 opened in the data editor, its second byte typed over: the engine
     // answers with it at once, the file object gets it only when the group is written.
     void EditStatusAnswer(const char* digits) {
