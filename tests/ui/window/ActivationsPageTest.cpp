@@ -57,15 +57,8 @@ protected:
     int CurrentRow(QTreeWidget& list) { return list.currentItem() ? list.indexOfTopLevelItem(list.currentItem()) : -1; }
     void SelectRow(int row) { Requests().setCurrentItem(Requests().topLevelItem(row)); }
     void SelectAnswer(int row) { Answers().setCurrentItem(Answers().topLevelItem(row)); }
-    void ShowPage() {
-        Control<QTabWidget>(*window, "pgPageControl")->setCurrentIndex(static_cast<int>(FormPage::Activations));
-        window->activateWindow();
-        ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == window.get(); }));
-    }
-    void Focus(QWidget& widget) {
-        widget.setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(ProcessUntil([&] { return widget.hasFocus(); }));
-    }
+    using EngineWindowTest::ShowPage;
+    void ShowPage() { ShowPage(FormPage::Activations); }
     // Typed at the end of a hex editor (overwrite mode inserts there).
     void TypeAtEnd(HexLineEdit& editor, const char* keys) {
         editor.setCursorPosition(static_cast<int>(editor.text().size()));

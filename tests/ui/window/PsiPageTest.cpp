@@ -63,15 +63,8 @@ protected:
         return cells;
     }
     // The PSI page shown in the active window, as the operator works on it.
-    void ShowPage() {
-        Control<QTabWidget>(*window, "pgPageControl")->setCurrentIndex(static_cast<int>(FormPage::PSI));
-        window->activateWindow();
-        ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == window.get(); }));
-    }
-    void Focus(QWidget& widget) {
-        widget.setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(ProcessUntil([&] { return widget.hasFocus(); }));
-    }
+    using EngineWindowTest::ShowPage;
+    void ShowPage() { ShowPage(FormPage::PSI); }
     // Room in the engine's tables for requests beyond the file's (the fixture's fill them).
     void SetMemoryInc(const std::string& factor) {
         const fs::path settings = folders.Root() / "Default_file" / "SystemSettings.ini";
