@@ -223,6 +223,12 @@ Figures LoadCase(int requests, int faults, int activations) {
     if (activations > 0 && caption != "Activation 1/" + std::to_string(activations)) Fail("activations: " + caption);
     if (bench.Window().Controller().Engine()->Status() != SimulatorStatus::Ready) Fail("the engine is not ready");
 
+    // What a later load or the close weighs first: whether the simulation holds changes not saved.
+    {
+        const auto start = Clock::now();
+        if (bench.Window().Controller().UnsavedChanges()) Fail("a load alone counts as a change");
+        f["unsaved_check_s"] = Seconds(Clock::now() - start);
+    }
     f["psi_show_s"] = Timed(bench, [&] { bench.ShowPage(FormPage::PSI); });
     f["errors_show_s"] = Timed(bench, [&] { bench.ShowPage(FormPage::Errors); });
     if (faults > 1) {
@@ -396,13 +402,13 @@ double MB(double bytes) { return bytes / (1024.0 * 1024.0); }
 int RunAll() {
     std::printf("Medians of %d runs (the log: one run); peak memory: the highest.\n\n", MedianRuns);
     std::printf("Window load (dialog accepted to \"System loaded!\", every page filled), peak memory:\n\n");
-    std::printf("| requests | load | peak RSS | PSI page shown |\n|---|---|---|---|\n");
+    std::printf("| requests | load | peak RSS | PSI page shown | changes not saved weighed |\n|---|---|---|---|---|\n");
     double load5000 = 0;
     for (int requests : {1000, 5000, 20000}) {
         const Figures f = RunMedian("load " + std::to_string(requests) + " 0 0", MedianRuns);
         if (requests == 5000) load5000 = f.at("load_s");
-        std::printf("| %d | %.3f s | %.0f MB | %.3f s |\n", requests, f.at("load_s"), MB(f.at("peak")),
-                    f.at("psi_show_s"));
+        std::printf("| %d | %.3f s | %.0f MB | %.3f s | %.4f s |\n", requests, f.at("load_s"), MB(f.at("peak")),
+                    f.at("psi_show_s"), f.at("unsaved_check_s"));
         if (requests == 20000) std::printf("\n20,000 / 5,000 load time: %.2f\n", f.at("load_s") / load5000);
         std::fflush(stdout);
     }
