@@ -154,6 +154,27 @@ std::int32_t ScanWritingMainIni(const fs::path& outside, std::string& report,
     return status;
 }
 
+// In the child: the scan of ScanWritingMainIni with its debug output caught. 0 when it answered
+// and a debug line holds each of the parts (3: it did not answer, 4: a part is missing), the
+// lines in the report otherwise.
+int ScanSaying(const fs::path& outside, std::string& report, const std::vector<std::string>& parts,
+               const std::function<bool(const std::string& port, std::string& why)>& beforeScan = {},
+               const std::function<void()>& afterScan = {}) {
+    const LogCapture log;
+    const std::int32_t status = ScanWritingMainIni(outside, report, beforeScan, afterScan);
+    const std::vector<std::string> lines = log.Lines();
+    if (status != 0) {
+        report += " StatusInitKrix " + std::to_string(status) + Joined(lines);
+        return 3;
+    }
+    for (const std::string& part : parts)
+        if (!HasLineWith(lines, part)) {
+            report = "no debug line holds \"" + part + "\":" + Joined(lines);
+            return 4;
+        }
+    return 0;
+}
+
 class SavedFiles : public ::testing::Test {
 protected:
     static void ExpectAnswered(const ChildRun::Outcome& o) {
@@ -270,7 +291,6 @@ TEST_F(SavedFiles, AFolderTheProcessMayNotWriteInLeavesMainIniAsItWas) {
     const ChildRun::Outcome o = ChildRun::Run(
         [&](std::string& report) {
             fs::current_path(outside / "ro");
-            const LogCapture log;
             const auto dropRights = [&](const std::string& port, std::string& why) {
                 if (!root)
                     return true;
@@ -288,17 +308,9 @@ TEST_F(SavedFiles, AFolderTheProcessMayNotWriteInLeavesMainIniAsItWas) {
                 if (root && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
                     report += " the rights did not come back";
             };
-            const std::int32_t status = ScanWritingMainIni(outside, report, dropRights, takeRightsBack);
-            const std::vector<std::string> lines = log.Lines();
-            if (status != 0) {
-                report += " StatusInitKrix " + std::to_string(status) + Joined(lines);
-                return 3;
-            }
-            if (!HasLineWith(lines, "main: catalogue: main.ini not saved: no file can be created beside it (Permission denied)")) {
-                report = "no debug line says why:" + Joined(lines);
-                return 4;
-            }
-            return 0;
+            return ScanSaying(outside, report,
+                              {"main: catalogue: main.ini not saved: no file can be created beside it (Permission denied)"},
+                              dropRights, takeRightsBack);
         },
         ScanLimit, MemoryCapKb);
     const std::string now = ReadAll("ro/main.ini");
@@ -317,23 +329,12 @@ TEST_F(SavedFiles, AFileSizeLimitLeavesMainIniWholeAndTheProcessRunning) {
     const ChildRun::Outcome o = ChildRun::Run(
         [&](std::string& report) {
             std::signal(SIGXFSZ, SIG_DFL);
-            const LogCapture log;
             const rlimit limit{2048, 2048};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
                 report = "setrlimit";
                 return 2;
             }
-            const std::int32_t status = ScanWritingMainIni(fs::current_path(), report);
-            const std::vector<std::string> lines = log.Lines();
-            if (status != 0) {
-                report += " StatusInitKrix " + std::to_string(status) + Joined(lines);
-                return 3;
-            }
-            if (!HasLineWith(lines, "main: catalogue: main.ini not saved: ") || !HasLineWith(lines, "(File too large)")) {
-                report = "no debug line says why:" + Joined(lines);
-                return 4;
-            }
-            return 0;
+            return ScanSaying(fs::current_path(), report, {"main: catalogue: main.ini not saved: ", "(File too large)"});
         },
         ScanLimit, MemoryCapKb);
     ExpectAnswered(o);
@@ -348,19 +349,9 @@ TEST_F(SavedFiles, ASocketInMainInisPlaceIsNeitherReadNorReplaced) {
     ASSERT_TRUE(ScratchFileSystem::MakeSocket("main.ini"));
     const ChildRun::Outcome o = ChildRun::Run(
         [&](std::string& report) {
-            const LogCapture log;
-            const std::int32_t status = ScanWritingMainIni(fs::current_path(), report);
-            const std::vector<std::string> lines = log.Lines();
-            if (status != 0) {
-                report += " StatusInitKrix " + std::to_string(status) + Joined(lines);
-                return 3;
-            }
-            if (!HasLineWith(lines, "main: catalogue: main.ini is not a regular file: taken as missing") ||
-                !HasLineWith(lines, "main.ini was not read: it is not written over")) {
-                report = "no debug line names the socket:" + Joined(lines);
-                return 4;
-            }
-            return 0;
+            return ScanSaying(fs::current_path(), report,
+                              {"main: catalogue: main.ini is not a regular file: taken as missing",
+                               "main.ini was not read: it is not written over"});
         },
         ScanLimit, MemoryCapKb);
     ExpectAnswered(o);
@@ -376,18 +367,7 @@ TEST_F(SavedFiles, ADanglingLinkAsMainIniCreatesNothingOutsideTheWorkingFolder) 
     fs::create_symlink(target, "main.ini");
     const ChildRun::Outcome o = ChildRun::Run(
         [&](std::string& report) {
-            const LogCapture log;
-            const std::int32_t status = ScanWritingMainIni(fs::current_path(), report);
-            const std::vector<std::string> lines = log.Lines();
-            if (status != 0) {
-                report += " StatusInitKrix " + std::to_string(status) + Joined(lines);
-                return 3;
-            }
-            if (!HasLineWith(lines, "main: catalogue: main.ini not saved: it is a link to nothing")) {
-                report = "no debug line names the link:" + Joined(lines);
-                return 4;
-            }
-            return 0;
+            return ScanSaying(fs::current_path(), report, {"main: catalogue: main.ini not saved: it is a link to nothing"});
         },
         ScanLimit, MemoryCapKb);
     ExpectAnswered(o);
