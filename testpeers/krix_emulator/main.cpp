@@ -76,7 +76,7 @@ template <std::size_t N> std::optional<std::array<std::uint8_t, N>> HexBytes(con
 }
 
 // "REQUEST => ANSWER", both hex bytes (blanks allowed between pairs), neither empty.
-std::optional<std::pair<KrixEmu::Bytes, KrixEmu::Bytes>> PollSpec(const std::string& text) {
+std::optional<std::pair<KrixEmu::Bytes, KrixEmu::Bytes>> PolledExchange(const std::string& text) {
     const std::size_t arrow = text.find("=>");
     if (arrow == std::string::npos)
         return std::nullopt;
@@ -89,10 +89,10 @@ std::optional<std::pair<KrixEmu::Bytes, KrixEmu::Bytes>> PollSpec(const std::str
 
 // Polls until the stop signal; a line whenever the answers come or stop coming.
 void RunPollingTester(KrixEmu::KrixEmulator& emulator, KrixEmu::StopSignals& stopSignals,
-                      const std::pair<KrixEmu::Bytes, KrixEmu::Bytes>& spec) {
-    std::cout << "tester: polling " << KrixEmu::Hex(spec.first) << " while the ECU is on the bus" << std::endl;
+                      const std::pair<KrixEmu::Bytes, KrixEmu::Bytes>& exchange) {
+    std::cout << "tester: polling " << KrixEmu::Hex(exchange.first) << " while the ECU is on the bus" << std::endl;
     std::optional<bool> answering;
-    KrixEmu::PollingTester tester(emulator, spec.first, spec.second, KrixEmu::PollingTester::DefaultAnswerWait,
+    KrixEmu::PollingTester tester(emulator, exchange.first, exchange.second, KrixEmu::PollingTester::DefaultAnswerWait,
                                   [&answering](bool answered, std::size_t sent) {
                                       if (answering == answered)
                                           return;
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
             if (!(activationRecord = HexBytes<KrixEmu::DeviceModel::ActivationRecordSize>(argv[++i])))
                 return Usage(argv[0]);
         } else if (std::strcmp(argv[i], "--poll") == 0 && i + 1 < argc) {
-            if (!(poll = PollSpec(argv[++i])))
+            if (!(poll = PolledExchange(argv[++i])))
                 return Usage(argv[0]);
         } else {
             return Usage(argv[0]);
