@@ -8,8 +8,9 @@
 // - a socket in any file's place is taken as missing with the debug line every other kind of
 //   non-regular file gets, and a socket in main.ini's place is left alone by the save;
 // - a dangling link as main.ini makes the save create nothing outside the working folder;
-// - the worst codec.ini within its bound costs under 0.5 s and 100 MB at InitText and
-//   InitDbText.
+// - the costliest codec.ini within its bound is read at InitText and InitDbText without a
+//   debug line refusing it, and one byte more is refused; the child's time and memory caps only
+//   catch a read without end (what such a file costs, catalogue_bench codec measures).
 //
 // The small file systems are tmpfs mounts in a mount namespace of the child's own
 // (tests/support/ScratchFileSystem.h); where the system allows none, those cases are skipped.
