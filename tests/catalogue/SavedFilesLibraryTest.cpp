@@ -210,29 +210,21 @@ protected:
                 WriteAll("main.ini", old);
                 if (ReadAll("main.ini") != old) {
                     report = "main.ini could not be written before the scan";
-                    return 3;
+                    return 5;
                 }
                 if (!prepare(why)) {
                     report = why;
-                    return 4;
+                    return 6;
                 }
-                const LogCapture log;
-                const std::int32_t status = ScanWritingMainIni(root, report);
-                const std::vector<std::string> lines = log.Lines();
-                if (status != 0) {
-                    report += " StatusInitKrix " + std::to_string(status) + Joined(lines);
-                    return 5;
-                }
+                if (const int said = ScanSaying(root, report, {"main: catalogue: main.ini not saved: " + because});
+                    said != 0)
+                    return said;
                 if (ReadAll("main.ini") != old) {
                     report = "main.ini is now [" + ReadAll("main.ini") + "]";
-                    return 6;
+                    return 7;
                 }
                 if (FilesIn(".") != std::vector<std::string>{"main.ini"}) {
                     report = "left beside main.ini:" + Joined(FilesIn("."));
-                    return 7;
-                }
-                if (!HasLineWith(lines, "main: catalogue: main.ini not saved: " + because)) {
-                    report = "no debug line says why (" + because + "):" + Joined(lines);
                     return 8;
                 }
                 return 0;
