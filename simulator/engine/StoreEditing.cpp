@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kNoRequestSpace = "No more space for new request! Increase MaxReqCount in settings.ini!";
 constexpr const char* kNoActivationSpace = "No more space for new activations! Increase ActMaxCount in settings.ini!";
-// The store's own texts of a request or answer refused (as TBaseItem and TAnswer raise them).
-constexpr const char* kOddRequestText = "Invalid request value! Odd number of digits!";
-constexpr const char* kOddAnswerText = "Invalid answer value! Odd number of digits!";
-constexpr const char* kOverlongRequestText = "Overlong Request ";
-constexpr const char* kOverlongAnswerText = "Overlong Answer ";
 
 bool Longer(const std::string& text, std::int32_t limit) {
     return text.size() > static_cast<std::size_t>(limit);
@@ -107,16 +102,9 @@ void TRequestStore::RefuseTexts(const std::string* request, const std::vector<st
     if (!growth_) return;
     // A growth takes no text longer than a load would.
     const std::int32_t longest = growth_->MaxTextChars;
-    if (request != nullptr) {
-        if (request->size() % 2 != 0) throw Exception(kOddRequestText);
-        if (Longer(*request, longest)) throw Exception(kOverlongRequestText + *request);
-    }
-    if (answers != nullptr) {
-        for (const std::string& answer : *answers) {
-            if (answer.size() % 2 != 0) throw Exception(kOddAnswerText);
-            if (Longer(answer, longest)) throw Exception(kOverlongAnswerText + answer);
-        }
-    }
+    if (request != nullptr) CheckRequestText(*request, longest);
+    if (answers != nullptr)
+        for (const std::string& answer : *answers) CheckAnswerText(answer, longest);
 }
 
 bool TRequestStore::AddRequest(const std::string& request, const std::vector<std::string>& answers,

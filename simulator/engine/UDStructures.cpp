@@ -17,6 +17,11 @@ std::size_t Room(std::int32_t limit) { return static_cast<std::size_t>(limit); }
 
 bool Longer(const std::string& text, std::int32_t limit) { return text.size() > Room(limit); }
 
+constexpr const char* kOddRequest = "Invalid request value! Odd number of digits!";
+constexpr const char* kOverlongRequest = "Overlong Request ";
+constexpr const char* kOddAnswer = "Invalid answer value! Odd number of digits!";
+constexpr const char* kOverlongAnswer = "Overlong Answer ";
+
 // The two checks of a text set into a request or an answer, in their order.
 void CheckText(const std::string& text, std::int32_t limit, const char* oddMessage, const char* overlongPrefix) {
     if (text.size() % 2 != 0) throw Exception(oddMessage);
@@ -68,11 +73,6 @@ std::vector<std::int32_t> Identity(std::int32_t n) {
     return order;
 }
 
-constexpr const char* kOddRequest = "Invalid request value! Odd number of digits!";
-constexpr const char* kOverlongRequest = "Overlong Request ";
-constexpr const char* kOddAnswer = "Invalid answer value! Odd number of digits!";
-constexpr const char* kOverlongAnswer = "Overlong Answer ";
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -101,6 +101,14 @@ std::string_view RequestTypeName(std::uint8_t code) {
     return code < RequestTypeNames.size() ? RequestTypeNames[code] : std::string_view();
 }
 
+void CheckRequestText(const std::string& text, std::int32_t limit) {
+    CheckText(text, limit, kOddRequest, kOverlongRequest);
+}
+
+void CheckAnswerText(const std::string& text, std::int32_t limit) {
+    CheckText(text, limit, kOddAnswer, kOverlongAnswer);
+}
+
 // ---- TAnswer ----
 
 TAnswer::TAnswer(std::int32_t answerLimit, TextRoom room) : MaxLen(Checked(answerLimit)) {
@@ -113,7 +121,7 @@ TAnswer::TAnswer(std::int32_t answerLimit, TextRoom room) : MaxLen(Checked(answe
 const std::string& TAnswer::GetValue(int kind) const { return FormOf(kind, WireText, PlainText); }
 
 void TAnswer::SetValue(int kind, const std::string& text) {
-    CheckText(text, MaxLen, kOddAnswer, kOverlongAnswer);
+    CheckAnswerText(text, MaxLen);
     const std::uint64_t packedUnder = SetForms(kind, text, 1, WireText, PlainText);
     ParseBytes(WireText, Bytes);
     ByteCount = static_cast<std::int32_t>(Bytes.size());
@@ -125,7 +133,7 @@ void TAnswer::CopyFrom(const TAnswer& source) {
         SetValue(kPlainText, source.PlainText);
         return;
     }
-    CheckText(source.PlainText, MaxLen, kOddAnswer, kOverlongAnswer);
+    CheckAnswerText(source.PlainText, MaxLen);
     PlainText = source.PlainText;
     WireText = source.WireText;
     Bytes = source.Bytes;
@@ -151,7 +159,7 @@ TBaseItem::TBaseItem(const TStoreLimits& limits, TextRoom room)
 const std::string& TBaseItem::GetValue(int kind) const { return FormOf(kind, WireText, PlainText); }
 
 void TBaseItem::SetValue(int kind, const std::string& text) {
-    CheckText(text, MaxLen, kOddRequest, kOverlongRequest);
+    CheckRequestText(text, MaxLen);
     packedUnder_ = SetForms(kind, text, 0, WireText, PlainText);
 }
 
@@ -173,7 +181,7 @@ void TBaseItem::BuildAnswers(std::size_t count) {
 void TBaseItem::SetAnswers(const std::vector<std::string>& lines) {
     if (lines.size() > Room(MaxAnswers)) throw Exception("Too large Multi Answer Number!");
     // The answers' own checks first, so a bad line leaves every answer as it was.
-    for (const std::string& line : lines) CheckText(line, answerLimit_, kOddAnswer, kOverlongAnswer);
+    for (const std::string& line : lines) CheckAnswerText(line, answerLimit_);
     BuildAnswers(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) Answers[i].SetValue(kPlainText, lines[i]);
     AnswerCount = static_cast<std::int32_t>(lines.size());
@@ -182,7 +190,7 @@ void TBaseItem::SetAnswers(const std::vector<std::string>& lines) {
 void TBaseItem::CopyFrom(const TBaseItem& source) {
     if (source.AnswerCount > MaxAnswers) throw Exception("Too large Multi Answer Number!");
     if (StillPacked(source.packedUnder_)) {
-        CheckText(source.PlainText, MaxLen, kOddRequest, kOverlongRequest);
+        CheckRequestText(source.PlainText, MaxLen);
         PlainText = source.PlainText;
         WireText = source.WireText;
         packedUnder_ = source.packedUnder_;

@@ -76,6 +76,12 @@ inline constexpr std::array<std::string_view, RequestType::Count> RequestTypeNam
 // The name of a code; "" for a code outside the table.
 std::string_view RequestTypeName(std::uint8_t code);
 
+// The checks a request or an answer text meets when it is set, in their order: an odd length
+// ("Invalid request value! Odd number of digits!", "Invalid answer value! ..."), then more than
+// limit characters ("Overlong Request " or "Overlong Answer " + the text).
+void CheckRequestText(const std::string& text, std::int32_t limit);
+void CheckAnswerText(const std::string& text, std::int32_t limit);
+
 // Whether an object takes the room of its longest texts when it is built, or as they are set.
 enum class TextRoom { Reserved, OnDemand };
 
