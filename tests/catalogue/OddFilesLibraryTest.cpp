@@ -1,27 +1,27 @@
 // Files of the working folder that are not what they should be, through the built library: a
-// named pipe without a writer in the place of a catalogue file, of codec.ini, of a vehicle
-// table or of main.ini, and a codec.ini that is a link to /dev/zero. Each case loads the
+// named pipe without a writer or a socket in the place of a catalogue file, of codec.ini, of a
+// vehicle table or of main.ini, and a codec.ini that is a link to /dev/zero. Each case loads the
 // library in a child process of its own, which is ended (failing the case) when it outlives a
 // generous time or its memory grows past a cap: a call that blocks or reads without end never
 // hangs the test or takes the machine's memory.
 #include "CatalogueFixtures.h"
 #include "ChildRun.h"
 #include "KrixEmulator.h"
+#include "LogCapture.h"
 #include "ProgramFolder.h"
+#include "ScratchFileSystem.h"
 #include "SelectionFixture.h"
 #include "SelectionLibrary.h"
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace CatalogueFixture;
 namespace fs = std::filesystem;
@@ -42,42 +42,33 @@ constexpr std::size_t ProgramSize = 700;
 constexpr int ConfiguredCom = 41;
 constexpr std::size_t StatusTextRoom = 360;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+// What can stand in a file's place without being a file: a named pipe nobody writes, and a
+// socket as a program that serves on it leaves it.
+struct OddKind {
+    const char* name;
+    bool (*make)(const std::string& path);
+    fs::file_type type;
+};
+const OddKind OddKinds[] = {{"pipe", ScratchFileSystem::MakePipe, fs::file_type::fifo},
+                            {"socket", ScratchFileSystem::MakeSocket, fs::file_type::socket}};
 
-// A named pipe that nobody ever writes in the place of path.
-void MakePipe(const QString& path) {
-    const fs::path p = path.toStdString();
+// One of them in the place of path (relative to the working folder), whatever stood there.
+void MakeOdd(const OddKind& kind, const std::string& path) {
+    const fs::path p = path;
     std::error_code ignored;
     fs::remove(p, ignored);
     fs::create_directories(p.parent_path().empty() ? fs::path(".") : p.parent_path());
-    ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p;
+    ASSERT_TRUE(kind.make(path)) << kind.name << " " << path;
 }
 
-bool IsPipe(const char* path) {
-    struct stat st {};
-    return ::lstat(path, &st) == 0 && S_ISFIFO(st.st_mode);
+bool IsOdd(const OddKind& kind, const std::string& path) { return fs::symlink_status(path).type() == kind.type; }
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
 }
-
-// The child's debug output goes to a file of the working folder, read back for its lines.
-class DebugOutput {
-public:
-    DebugOutput() : path_(fs::current_path() / "debug_output.txt") {
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, STDERR_FILENO);
-            ::close(fd);
-        }
-    }
-    bool Has(const std::string& text) const { return ReadAll(path_).find(text) != std::string::npos; }
-
-private:
-    fs::path path_;
-};
 
 // The library's memory settles once it is loaded: a size of the process taken after it.
 long ResidentKb() { return ChildRun::StatusKb("self", "VmRSS"); }
@@ -110,39 +101,52 @@ protected:
 
 } // namespace
 
-TEST_F(OddFiles, APipeInTheLanguagesPlaceOfAFileIsTakenAsMissing) {
-    // One of each way a file is read: expanded once, kept with its identity, unscrambled,
-    // read as it is, and codec.ini itself.
-    const char* const files[] = {"text/ita/ecu.zip",  "text/ita/attiva.zip", "text/ita/errsae.zip",
-                                 "text/tipoatt.txt",  "text/ita/carb.txt",   "codec.ini"};
-    for (const char* file : files) {
-        SCOPED_TRACE(file);
-        WorkingFolder inner;
-        SetUp();
-        MakePipe(QString::fromLatin1(file));
-        const ChildRun::Outcome o = ChildRun::Run(
-            [&](std::string& report) {
-                const DebugOutput debug;
-                SelectionLibrary lib;
-                if (!lib.Loaded() || !lib.AllNamedBound()) {
-                    report = "cannot bind the library: " + lib.Error();
-                    return 2;
-                }
-                const auto initText = reinterpret_cast<decltype(&::InitText)>(lib.Symbol("InitText"));
-                if (initText(Selection::Language, Selection::CodecOn) != 1) {
-                    report = "InitText did not answer 1";
-                    return 3;
-                }
-                lib.initDbText(Selection::Language, Selection::CodecOn);
-                if (!debug.Has(std::string(file) + " is not a regular file: taken as missing")) {
-                    report = "no debug line names the pipe";
-                    return 4;
-                }
-                return 0;
-            },
-            CallLimit, MemoryCapKb);
-        ExpectAnswered(o);
-        EXPECT_TRUE(IsPipe(file));
+// Taken as missing with the same debug line as a device or a folder: one of each way a file is
+// read (expanded once, kept with its identity, unscrambled, read as it is), codec.ini itself and
+// the vehicle database's maker table, without which the database does not open.
+TEST_F(OddFiles, APipeOrASocketInAFilesPlaceIsTakenAsMissingWithItsDebugLine) {
+    const std::string makerTable = std::string(VehicleDb::CarFolder) + "/" + VehicleDb::MakerFile;
+    // Each named as the library names it.
+    const std::string files[] = {"text/ita/ecu.zip",  "text/ita/attiva.zip", "text/ita/errsae.zip", "text/tipoatt.txt",
+                                 "text/ita/carb.txt", "./codec.ini",         makerTable};
+    for (const OddKind& kind : OddKinds) {
+        for (const std::string& file : files) {
+            SCOPED_TRACE(std::string(kind.name) + " as " + file);
+            WorkingFolder inner;
+            SetUp();
+            Selection::SelectionDatabase().WriteTo(VehicleDb::CarFolder);
+            Selection::WriteTexts();
+            ASSERT_NO_FATAL_FAILURE(MakeOdd(kind, file));
+            const bool makersListed = file != makerTable;
+            const ChildRun::Outcome o = ChildRun::Run(
+                [&](std::string& report) {
+                    const LogCapture log;
+                    SelectionLibrary lib;
+                    if (!lib.Loaded() || !lib.AllNamedBound()) {
+                        report = "cannot bind the library: " + lib.Error();
+                        return 2;
+                    }
+                    const auto initText = reinterpret_cast<decltype(&::InitText)>(lib.Symbol("InitText"));
+                    if (initText(Selection::Language, Selection::CodecOn) != 1) {
+                        report = "InitText did not answer 1";
+                        return 3;
+                    }
+                    lib.initDbText(Selection::Language, Selection::CodecOn);
+                    static ListRecord list;
+                    if (lib.makerList(Car, &list) != makersListed) {
+                        report = makersListed ? "MakerList listed no makers" : "MakerList listed makers without a maker table";
+                        return 4;
+                    }
+                    if (!log.Contains("main: catalogue: " + file + " is not a regular file: taken as missing")) {
+                        report = "no debug line names it:" + Joined(log.Lines());
+                        return 5;
+                    }
+                    return 0;
+                },
+                CallLimit, MemoryCapKb);
+            ExpectAnswered(o);
+            EXPECT_TRUE(IsOdd(kind, file));
+        }
     }
 }
 
@@ -174,34 +178,8 @@ TEST_F(OddFiles, ACodecIniThatIsALinkToDevZeroCostsNoMoreThanItsBound) {
     ExpectAnswered(o);
 }
 
-TEST_F(OddFiles, APipeInTheVehicleDatabasesPlaceOfATableIsTakenAsMissing) {
-    Selection::SelectionDatabase().WriteTo(VehicleDb::CarFolder);
-    Selection::WriteTexts();
-    const std::string table = std::string(VehicleDb::CarFolder) + "/" + VehicleDb::MakerFile;
-    MakePipe(QString::fromStdString(table));
-    const ChildRun::Outcome o = ChildRun::Run(
-        [&](std::string& report) {
-            SelectionLibrary lib;
-            if (!lib.Loaded() || !lib.AllNamedBound()) {
-                report = "cannot bind the library: " + lib.Error();
-                return 2;
-            }
-            lib.initDbText(Selection::Language, Selection::CodecOn);
-            static ListRecord list;
-            // Without its maker table the database does not open: no list.
-            if (lib.makerList(Car, &list)) {
-                report = "MakerList listed makers without a maker table";
-                return 3;
-            }
-            return 0;
-        },
-        CallLimit, MemoryCapKb);
-    ExpectAnswered(o);
-    EXPECT_TRUE(IsPipe(table.c_str()));
-}
-
 TEST_F(OddFiles, APipeInMainInisPlaceNeitherStopsThePortScanNorIsReplaced) {
-    MakePipe(QStringLiteral("main.ini"));
+    ASSERT_NO_FATAL_FAILURE(MakeOdd(OddKinds[0], "main.ini"));
     const fs::path root = folder.Root();
     const ChildRun::Outcome o = ChildRun::Run(
         [&](std::string& report) {
@@ -231,5 +209,5 @@ TEST_F(OddFiles, APipeInMainInisPlaceNeitherStopsThePortScanNorIsReplaced) {
         },
         ScanLimit, MemoryCapKb);
     ExpectAnswered(o);
-    EXPECT_TRUE(IsPipe("main.ini"));
+    EXPECT_TRUE(IsOdd(OddKinds[0], "main.ini"));
 }

@@ -5,8 +5,7 @@
 //   on a full file system, in a folder where no file can be created (an inode-less and a
 //   read-only file system: both hold for root), under a file-size limit; the old file stays
 //   byte for byte, a debug line says why, and the scan still succeeds;
-// - a socket in any file's place is taken as missing with the debug line every other kind of
-//   non-regular file gets, and a socket in main.ini's place is left alone by the save;
+// - a socket in main.ini's place is left alone by the save;
 // - a dangling link as main.ini makes the save create nothing outside the working folder;
 // - the costliest codec.ini within its bound is read at InitText and InitDbText without a
 //   debug line refusing it, and one byte more is refused; the child's time and memory caps only
@@ -23,7 +22,6 @@
 #include "ScratchFileSystem.h"
 #include "SelectionFixture.h"
 #include "SelectionLibrary.h"
-#include "VehicleDbWriter.h"
 
 #include <grp.h>
 #include <sys/resource.h>
@@ -367,51 +365,6 @@ TEST_F(SavedFiles, ADanglingLinkAsMainIniCreatesNothingOutsideTheWorkingFolder) 
     EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status("main.ini")));
     EXPECT_EQ(fs::read_symlink("main.ini"), target);
-}
-
-// A socket in a file's place is taken as missing with the same debug line as a named pipe, a
-// device or a folder: catalogue files read each way, codec.ini and a vehicle table.
-TEST_F(SavedFiles, ASocketInAnyFilesPlaceIsTakenAsMissingWithItsDebugLine) {
-    const char* const files[] = {"text/ita/ecu.zip", "text/ita/attiva.zip", "text/ita/errsae.zip", "text/tipoatt.txt",
-                                 "text/ita/carb.txt", "codec.ini",          "veicoli/auto/db_autod/tabMarca.dat"};
-    for (const char* file : files) {
-        SCOPED_TRACE(file);
-        WorkingFolder inner;
-        WriteFile(QStringLiteral("codec.ini"), CodecIni({{Selection::Language, "ita", "CP1258"}}));
-        WriteLanguage("ita", SampleTexts("ita"));
-        WriteSharedTexts(DelimitedLine(1, "#F1=1#"), DelimitedLine(1, "kind one"));
-        Selection::SelectionDatabase().WriteTo(VehicleDb::CarFolder);
-        Selection::WriteTexts();
-        fs::remove(file);
-        ASSERT_TRUE(ScratchFileSystem::MakeSocket(file));
-        const ChildRun::Outcome o = ChildRun::Run(
-            [&](std::string& report) {
-                const LogCapture log;
-                SelectionLibrary lib;
-                if (!lib.Loaded() || !lib.AllNamedBound()) {
-                    report = "cannot bind the library: " + lib.Error();
-                    return 2;
-                }
-                const auto initText = reinterpret_cast<decltype(&::InitText)>(lib.Symbol("InitText"));
-                if (initText(Selection::Language, Selection::CodecOn) != 1) {
-                    report = "InitText did not answer 1";
-                    return 3;
-                }
-                lib.initDbText(Selection::Language, Selection::CodecOn);
-                static ListRecord list;
-                lib.makerList(0, &list);
-                const std::vector<std::string> lines = log.Lines();
-                if (!HasLineWith(lines, std::string("main: catalogue: ") + file + " is not a regular file: taken as missing") &&
-                    !HasLineWith(lines, std::string(file) + " is not a regular file: taken as missing")) {
-                    report = "no debug line names the socket:" + Joined(lines);
-                    return 4;
-                }
-                return 0;
-            },
-            CallLimit, MemoryCapKb);
-        ExpectAnswered(o);
-        EXPECT_TRUE(fs::is_socket(fs::symlink_status(file)));
-    }
 }
 
 namespace {

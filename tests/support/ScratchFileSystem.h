@@ -8,11 +8,12 @@
 // neither (a container without the right), Available() says so and the test is skipped; the
 // injected failures of the writer's test seam cover the same steps without a file system.
 //
-// Also a Unix-domain socket in a file's place.
+// Also a Unix-domain socket or a named pipe in a file's place.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,5 +138,9 @@ inline bool MakeSocket(const std::string& path) {
     ::close(fd);
     return bound;
 }
+
+// A named pipe at path that nobody writes: an open for reading that waits for a writer waits
+// for ever.
+inline bool MakePipe(const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 
 } // namespace ScratchFileSystem
