@@ -6,9 +6,8 @@
 // hangs the test or takes the machine's memory.
 #include "CatalogueFixtures.h"
 #include "ChildRun.h"
-#include "KrixEmulator.h"
 #include "LogCapture.h"
-#include "ProgramFolder.h"
+#include "PortScan.h"
 #include "ScratchFileSystem.h"
 #include "SelectionFixture.h"
 #include "SelectionLibrary.h"
@@ -17,13 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 using namespace CatalogueFixture;
+using PortScan::Joined;
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,11 +34,6 @@ constexpr auto ScanLimit = std::chrono::seconds(60);
 constexpr long MemoryCapKb = 512 * 1024;
 // What an endless codec.ini may cost at the most.
 constexpr long EndlessFileBudgetKb = 200 * 1024;
-constexpr std::uint32_t System = 77;
-constexpr const char* SetMux = "000B00304000";
-constexpr std::size_t ProgramSize = 700;
-constexpr int ConfiguredCom = 41;
-constexpr std::size_t StatusTextRoom = 360;
 
 // What can stand in a file's place without being a file: a named pipe nobody writes, and a
 // socket as a program that serves on it leaves it.
@@ -62,13 +55,6 @@ void MakeOdd(const OddKind& kind, const std::string& path) {
 }
 
 bool IsOdd(const OddKind& kind, const std::string& path) { return fs::symlink_status(path).type() == kind.type; }
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
-    return text;
-}
 
 // The library's memory settles once it is loaded: a size of the process taken after it.
 long ResidentKb() { return ChildRun::StatusKb("self", "VmRSS"); }
@@ -178,36 +164,21 @@ TEST_F(OddFiles, ACodecIniThatIsALinkToDevZeroCostsNoMoreThanItsBound) {
     ExpectAnswered(o);
 }
 
-TEST_F(OddFiles, APipeInMainInisPlaceNeitherStopsThePortScanNorIsReplaced) {
-    ASSERT_NO_FATAL_FAILURE(MakeOdd(OddKinds[0], "main.ini"));
+// Read as no regular file (with its debug line), so the save after a successful port scan
+// leaves it alone and says so.
+TEST_F(OddFiles, APipeOrASocketInMainInisPlaceNeitherStopsThePortScanNorIsReplaced) {
     const fs::path root = folder.Root();
-    const ChildRun::Outcome o = ChildRun::Run(
-        [&](std::string& report) {
-            KrixEmu::KrixEmulator device;
-            device.Start();
-            // The configured port fails; the scan finds the device on the next one.
-            setenv(("KRIX_COM" + std::to_string(ConfiguredCom)).c_str(), (root / "no-such-tty").c_str(), 1);
-            setenv(("KRIX_COM" + std::to_string(ConfiguredCom + 1)).c_str(), device.SlaveName().c_str(), 1);
-            ProgramFolder data;
-            data.WriteProgram(static_cast<int>(System), ProgramSize);
-            SelectionLibrary lib;
-            if (!lib.Loaded() || !lib.AllBound()) {
-                report = "cannot bind the library: " + lib.Error();
-                return 2;
-            }
-            std::array<std::uint16_t, StatusTextRoom> text{};
-            if (!lib.CreateThreadKrix(ConfiguredCom, 1) ||
-                !lib.SetEcuDirect(System, '-', SetMux, 0, data.DataDir().c_str()) || lib.InitComKrix(0) != 0) {
-                report = "the initialisation was not started";
-                return 3;
-            }
-            const std::int32_t status = lib.PollStatusInitKrix(text.data());
-            lib.DeleteThreadKrix();
-            device.Stop();
-            report = "StatusInitKrix " + std::to_string(status);
-            return status == 0 ? 0 : 4;
-        },
-        ScanLimit, MemoryCapKb);
-    ExpectAnswered(o);
-    EXPECT_TRUE(IsOdd(OddKinds[0], "main.ini"));
+    for (const OddKind& kind : OddKinds) {
+        SCOPED_TRACE(kind.name);
+        ASSERT_NO_FATAL_FAILURE(MakeOdd(kind, "main.ini"));
+        const ChildRun::Outcome o = ChildRun::Run(
+            [&](std::string& report) {
+                return PortScan::Saying(root, report,
+                                        {"main: catalogue: main.ini is not a regular file: taken as missing",
+                                         "main.ini was not read: it is not written over"});
+            },
+            ScanLimit, MemoryCapKb);
+        ExpectAnswered(o);
+        EXPECT_TRUE(IsOdd(kind, "main.ini"));
+    }
 }

@@ -5,7 +5,6 @@
 //   on a full file system, in a folder where no file can be created (an inode-less and a
 //   read-only file system: both hold for root), under a file-size limit; the old file stays
 //   byte for byte, a debug line says why, and the scan still succeeds;
-// - a socket in main.ini's place is left alone by the save;
 // - a dangling link as main.ini makes the save create nothing outside the working folder;
 // - the costliest codec.ini within its bound is read at InitText and InitDbText without a
 //   debug line refusing it, and one byte more is refused; the child's time and memory caps only
@@ -16,9 +15,8 @@
 #include "CatalogueFixtures.h"
 #include "ChildRun.h"
 #include "IniFileText.h"
-#include "KrixEmulator.h"
 #include "LogCapture.h"
-#include "ProgramFolder.h"
+#include "PortScan.h"
 #include "ScratchFileSystem.h"
 #include "SelectionFixture.h"
 #include "SelectionLibrary.h"
@@ -44,6 +42,8 @@
 #include <vector>
 
 using namespace CatalogueFixture;
+using PortScan::HasLineWith;
+using PortScan::Joined;
 namespace fs = std::filesystem;
 
 namespace {
@@ -51,14 +51,6 @@ namespace {
 constexpr auto ScanLimit = std::chrono::seconds(60);
 constexpr auto CallLimit = std::chrono::seconds(30);
 constexpr long MemoryCapKb = 1024 * 1024;
-constexpr std::uint32_t System = 77;
-constexpr const char* SetMux = "000B00304000";
-constexpr std::size_t ProgramSize = 700;
-constexpr int ConfiguredCom = 43;
-constexpr std::size_t StatusTextRoom = 360;
-
-// What a port scan would write into main.ini with the configured port.
-constexpr const char* Written = "public_comport=43";
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -103,77 +95,6 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
     return names;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
-    return text;
-}
-
-bool HasLineWith(const std::vector<std::string>& lines, const std::string& part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
-
-// In the child: the port scan that ends by saving main.ini in the working folder (the
-// configured port fails, the next one answers). StatusInitKrix's last answer, or a negative
-// code when the library could not even be driven.
-// beforeScan, when given, runs once the device and the library are ready, before the scan
-// (false: the scan is not run); afterScan, when given, once the link has ended, before the
-// device and the data folder go.
-std::int32_t ScanWritingMainIni(const fs::path& outside, std::string& report,
-                                const std::function<bool(const std::string& port, std::string& why)>& beforeScan = {},
-                                const std::function<void()>& afterScan = {}) {
-    KrixEmu::KrixEmulator device;
-    device.Start();
-    setenv(("KRIX_COM" + std::to_string(ConfiguredCom)).c_str(), (outside / "no-such-tty").c_str(), 1);
-    setenv(("KRIX_COM" + std::to_string(ConfiguredCom + 1)).c_str(), device.SlaveName().c_str(), 1);
-    ProgramFolder data;
-    data.WriteProgram(static_cast<int>(System), ProgramSize);
-    SelectionLibrary lib;
-    if (!lib.Loaded() || !lib.AllBound()) {
-        report = "cannot bind the library: " + lib.Error();
-        return -2;
-    }
-    if (beforeScan && !beforeScan(device.SlaveName(), report)) {
-        if (afterScan)
-            afterScan();
-        return -4;
-    }
-    std::array<std::uint16_t, StatusTextRoom> text{};
-    std::int32_t status = -3;
-    if (lib.CreateThreadKrix(ConfiguredCom, 1) && lib.SetEcuDirect(System, '-', SetMux, 0, data.DataDir().c_str()) &&
-        lib.InitComKrix(0) == 0)
-        status = lib.PollStatusInitKrix(text.data());
-    else
-        report = "the initialisation was not started";
-    lib.DeleteThreadKrix();
-    device.Stop();
-    if (afterScan)
-        afterScan();
-    return status;
-}
-
-// In the child: the scan of ScanWritingMainIni with its debug output caught. 0 when it answered
-// and a debug line holds each of the parts (3: it did not answer, 4: a part is missing), the
-// lines in the report otherwise.
-int ScanSaying(const fs::path& outside, std::string& report, const std::vector<std::string>& parts,
-               const std::function<bool(const std::string& port, std::string& why)>& beforeScan = {},
-               const std::function<void()>& afterScan = {}) {
-    const LogCapture log;
-    const std::int32_t status = ScanWritingMainIni(outside, report, beforeScan, afterScan);
-    const std::vector<std::string> lines = log.Lines();
-    if (status != 0) {
-        report += " StatusInitKrix " + std::to_string(status) + Joined(lines);
-        return 3;
-    }
-    for (const std::string& part : parts)
-        if (!HasLineWith(lines, part)) {
-            report = "no debug line holds \"" + part + "\":" + Joined(lines);
-            return 4;
-        }
-    return 0;
-}
-
 class SavedFiles : public ::testing::Test {
 protected:
     static void ExpectAnswered(const ChildRun::Outcome& o) {
@@ -214,7 +135,7 @@ protected:
                     report = why;
                     return 6;
                 }
-                if (const int said = ScanSaying(root, report, {"main: catalogue: main.ini not saved: " + because});
+                if (const int said = PortScan::Saying(root, report, {"main: catalogue: main.ini not saved: " + because});
                     said != 0)
                     return said;
                 if (ReadAll("main.ini") != old) {
@@ -299,7 +220,7 @@ TEST_F(SavedFiles, AFolderTheProcessMayNotWriteInLeavesMainIniAsItWas) {
                 if (root && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
                     report += " the rights did not come back";
             };
-            return ScanSaying(outside, report,
+            return PortScan::Saying(outside, report,
                               {"main: catalogue: main.ini not saved: no file can be created beside it (Permission denied)"},
                               dropRights, takeRightsBack);
         },
@@ -325,28 +246,13 @@ TEST_F(SavedFiles, AFileSizeLimitLeavesMainIniWholeAndTheProcessRunning) {
                 report = "setrlimit";
                 return 2;
             }
-            return ScanSaying(fs::current_path(), report, {"main: catalogue: main.ini not saved: ", "(File too large)"});
+            return PortScan::Saying(fs::current_path(), report, {"main: catalogue: main.ini not saved: ", "(File too large)"});
         },
         ScanLimit, MemoryCapKb);
     ExpectAnswered(o);
     EXPECT_EQ(ReadAll("main.ini"), old);
     std::vector<std::string> expected = {"main.ini"};
     EXPECT_EQ(FilesIn("."), expected);
-}
-
-// A socket in main.ini's place is read as no regular file (with its debug line), so the save
-// leaves it alone and says so.
-TEST_F(SavedFiles, ASocketInMainInisPlaceIsNeitherReadNorReplaced) {
-    ASSERT_TRUE(ScratchFileSystem::MakeSocket("main.ini"));
-    const ChildRun::Outcome o = ChildRun::Run(
-        [&](std::string& report) {
-            return ScanSaying(fs::current_path(), report,
-                              {"main: catalogue: main.ini is not a regular file: taken as missing",
-                               "main.ini was not read: it is not written over"});
-        },
-        ScanLimit, MemoryCapKb);
-    ExpectAnswered(o);
-    EXPECT_TRUE(fs::is_socket(fs::symlink_status("main.ini")));
 }
 
 // A dangling link as main.ini: the save would create the file it names, outside the working
@@ -358,7 +264,7 @@ TEST_F(SavedFiles, ADanglingLinkAsMainIniCreatesNothingOutsideTheWorkingFolder) 
     fs::create_symlink(target, "main.ini");
     const ChildRun::Outcome o = ChildRun::Run(
         [&](std::string& report) {
-            return ScanSaying(fs::current_path(), report, {"main: catalogue: main.ini not saved: it is a link to nothing"});
+            return PortScan::Saying(fs::current_path(), report, {"main: catalogue: main.ini not saved: it is a link to nothing"});
         },
         ScanLimit, MemoryCapKb);
     ExpectAnswered(o);
