@@ -32,7 +32,8 @@ constexpr std::array<std::int8_t, 256> DigitValues = [] {
     return v;
 }();
 
-// The digits of a text (blanks skipped), or the first character that is no digit.
+// The digits of a text (blanks skipped) and the first character that is no digit. Such a
+// character still counts as a digit: a text is measured whatever else is wrong with it.
 struct Digits {
     std::int64_t Count = 0;
     int First = 0; // the first byte's value; 0 when there is none
@@ -46,12 +47,11 @@ Digits ReadDigits(std::string_view text) {
     for (const char c : text) {
         const std::int8_t v = DigitValues[static_cast<unsigned char>(c)];
         if (v == Blank) continue;
-        if (v == Foreign) {
+        if (v == Foreign && d.Clean) {
             d.Clean = false;
             d.Foreign = c;
-            return d;
         }
-        if (d.Count < 2) leading[d.Count] = v;
+        if (d.Count < 2) leading[d.Count] = std::max<int>(v, 0);
         ++d.Count;
     }
     d.First = leading[0] * 16 + leading[1];
@@ -217,13 +217,16 @@ MessageFault MessageRules::CheckDigits(std::string_view text) { return DigitsFau
 MessageFault MessageRules::Check(Direction d, std::string_view text, std::uint8_t type) const {
     const Digits digits = ReadDigits(text);
     MessageFault fault = DigitsFault(digits);
-    if (fault) return fault;
-    const std::int64_t bytes = digits.Count / 2;
+    const std::int64_t bytes = (digits.Count + 1) / 2; // half a byte counts whole
     const auto first = static_cast<std::uint8_t>(digits.First);
     if (bytes <= Longest(d, bytes, first, type)) return fault;
-    fault.What = MessageFault::Kind::TooLong;
+    const std::int32_t longest = d == Direction::Request ? LongestRequest(first) : LongestAnswer(first, type);
+    // A length the unit cannot frame says nothing of a malformed text, whose bytes are unknown;
+    // only one beyond every length does.
+    if (fault && bytes <= longest) return fault;
+    if (!fault) fault.What = MessageFault::Kind::TooLong;
     fault.Bytes = bytes;
-    fault.Longest = d == Direction::Request ? LongestRequest(first) : LongestAnswer(first, type);
+    fault.Longest = longest;
     if (bound_)
         fault.Carrier = d == Direction::Request ? RxUnitName(protocol_.RxSelector) : TxUnitName(protocol_.TxSelector);
     return fault;

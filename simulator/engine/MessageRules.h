@@ -35,11 +35,15 @@ struct MessageFault {
     enum class Kind { None, NotHex, OddDigits, TooLong };
     Kind What = Kind::None;
     char Character = 0;   // NotHex: the first character that is neither a hex digit nor a blank
-    std::int64_t Bytes = 0; // TooLong: the text's bytes
-    std::int32_t Longest = 0; // TooLong: the most bytes the protocol carries of such a message
-    std::string Carrier;  // TooLong: the bus unit that carries it ("" without a protocol)
+    // TooLong, and a NotHex or OddDigits text longer than the protocol carries (its characters
+    // counted as digits, half a byte as a whole one), else 0 and "":
+    std::int64_t Bytes = 0; // the text's bytes
+    std::int32_t Longest = 0; // the most bytes the protocol carries of such a message
+    std::string Carrier;  // the bus unit that carries it ("" without a protocol)
 
     explicit operator bool() const { return What != Kind::None; }
+    // Not carried by the protocol, whatever else is wrong with the text.
+    bool Overlong() const { return What == Kind::TooLong || Bytes > Longest; }
     // The refusal as the store and the editors show it: "Invalid answer value! Odd number of
     // digits!", "Invalid request value! 'z' is not a hex digit!", "Overlong Answer: 256 bytes, but
     // CAN_Standard carries at most 255 bytes!".

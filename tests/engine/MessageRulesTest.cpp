@@ -335,6 +335,40 @@ TEST_P(DigitRulesTest, TheVerdictIsTheSameForEveryProtocol) {
 INSTANTIATE_TEST_SUITE_P(Texts, DigitRulesTest, ::testing::ValuesIn(DigitCases),
                          [](const ::testing::TestParamInfo<DigitCase>& info) { return std::string(info.param.Name); });
 
+// A malformed text keeps its fault and its message; one longer than the protocol carries tells
+// that too, so that nothing is sized by a text that is refused anyway. Its characters count as
+// digits, half a byte as a whole one, blanks not at all.
+TEST(MalformedLengthTest, AMalformedTextBeyondTheBoundIsOverlongToo) {
+    const MessageRules rules = RulesOf(FamilyNamed("CAN_Standard"));
+    const std::string fits(2 * LengthByteLongest - 2, 'a'); // one byte short of the bound
+    struct Case {
+        const char* name;
+        std::string text;
+        MessageFault::Kind kind;
+        std::int64_t bytes; // 0: within the bound
+    } cases[] = {
+        {"half a byte at the bound", fits + "a", MessageFault::Kind::OddDigits, 0},
+        {"half a byte beyond the bound", fits + "aaa", MessageFault::Kind::OddDigits, LengthByteLongest + 1},
+        {"a 'z' at the bound", fits + "az", MessageFault::Kind::NotHex, 0},
+        {"a 'z' beyond the bound", "z" + fits + "aaa", MessageFault::Kind::NotHex, LengthByteLongest + 1},
+        {"blanks do not count", fits + "a z", MessageFault::Kind::NotHex, 0},
+    };
+    for (const Case& c : cases) {
+        const MessageFault fault = rules.CheckAnswer(c.text);
+        EXPECT_EQ(fault.What, c.kind) << c.name;
+        EXPECT_EQ(fault.Overlong(), c.bytes != 0) << c.name;
+        EXPECT_EQ(fault.Bytes, c.bytes) << c.name;
+        EXPECT_EQ(fault.Message(false), MessageRules::CheckDigits(c.text).Message(false)) << c.name;
+        if (c.bytes == 0) continue;
+        EXPECT_EQ(fault.Range(), std::to_string(c.bytes) + " bytes, but CAN_Standard carries at most 255 bytes!")
+            << c.name;
+        EXPECT_EQ(rules.CheckRequest(c.text).Range(), fault.Range()) << c.name;
+    }
+    // Well-formed texts: overlong exactly when too long.
+    EXPECT_FALSE(rules.CheckAnswer(fits).Overlong());
+    EXPECT_TRUE(rules.CheckAnswer(fits + "aaaa").Overlong());
+}
+
 // Without a protocol, the longest message any unit delivers bounds both directions.
 TEST(NoProtocolRulesTest, NoMessageIsLongerThanAUnitDelivers) {
     const MessageRules rules;

@@ -20,9 +20,10 @@ constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
     throw SimulationOutOfRange("[" + section + "] " + key + " is out of range: " + what);
 }
 
-// A request or answer longer than the protocol carries.
+// A request or answer longer than the protocol carries, malformed or not: the loading pass
+// refuses a malformed one only after the store has been made to its measure.
 void RequireCarried(const MessageFault& fault, const std::string& section, const std::string& key) {
-    if (fault.What == MessageFault::Kind::TooLong) OutOfRange(section, key, fault.Range());
+    if (fault.Overlong()) OutOfRange(section, key, fault.Range());
 }
 
 std::int32_t Saturated(std::int64_t value) {

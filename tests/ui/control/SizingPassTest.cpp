@@ -246,6 +246,14 @@ TEST(SizingPassTest, SizesBeyondAMessageNameTheirKey) {
          "[ACTIVATION_1] A1_2 is out of range: 4096 bytes, but a message has at most 4095 bytes!"},
         {"the ECU activation", "[PROTOCOL]\nACTIVATION_ANSWER=" + tooLong + "\n",
          "[PROTOCOL] ACTIVATION_ANSWER is out of range: 4096 bytes, but a message has at most 4095 bytes!"},
+        // What else is wrong with a text does not keep it from being measured against the bound:
+        // half a byte counts whole, a character that is no hex digit as a digit.
+        {"an odd fault-reading answer", "[ERROR_10]\nR=18\n[ERROR_12]\nA_1=58\nA_2=" + tooLong + "a\n",
+         "[ERROR_12] A_2 is out of range: 4097 bytes, but a message has at most 4095 bytes!"},
+        {"an answer with a 'z'", "[NREQUEST]\nN=1\n[REQUEST1]\nR=21\n[ANSWER1]\nA=z" + tooLong + "\n",
+         "[ANSWER1] A is out of range: 4097 bytes, but a message has at most 4095 bytes!"},
+        {"an odd step request with a 'z'", "[NACTIVATION]\nN=1\n[ACTIVATION_1]\nR1=" + tooLong + "z\n",
+         "[ACTIVATION_1] R1 is out of range: 4097 bytes, but a message has at most 4095 bytes!"},
     };
     for (const Case& c : cases) {
         TMemIniFile file;
