@@ -3,6 +3,7 @@
 // when any step fails; what it does with a place that holds no regular file under each rule;
 // the file-size limit met without SIGXFSZ; a full and a read-only file system of the test's own
 // (skipped where none can be mounted) and every step made to fail through the test seam.
+#include "ChildRun.h"
 #include "Exception.h"
 #include "FileBytes.h"
 #include "ScratchFileSystem.h"
@@ -12,13 +13,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,34 +53,18 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
     return names;
 }
 
-// body in a child process of its own; its result ("" when all went well) or why it ended.
-std::string InChild(const std::function<std::string()>& body) {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return "no fork";
-    if (pid == 0) {
-        ::close(channel[0]);
-        const std::string result = body();
-        if (!result.empty() && ::write(channel[1], result.data(), result.size()) < 0)
-            ::_exit(2);
-        ::_exit(result.empty() ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        result += " [ended by signal " + std::to_string(WTERMSIG(status)) + "]";
-    else if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && result.empty()))
-        result += " [exit status " + std::to_string(WEXITSTATUS(status)) + "]";
-    return result;
+// checks in a child process of its own (ChildRun), which return what went wrong ("" when
+// nothing did). Far beyond what a case takes: only a child that hangs or grows without end
+// comes near the limits.
+void ExpectInChild(const std::function<std::string()>& checks) {
+    const ChildRun::Outcome o = ChildRun::Run(
+        [&](std::string& report) {
+            report = checks();
+            return report.empty() ? 0 : 1;
+        },
+        std::chrono::seconds(30), 256 * 1024);
+    EXPECT_TRUE(o.exited) << o.report;
+    EXPECT_EQ(o.code, 0) << o.report;
 }
 
 std::string Expect(bool ok, const std::string& what) { return ok ? "" : what + "; "; }
@@ -201,7 +186,7 @@ TEST_F(WholeFileWriteTest, WhatIsNoRegularFileIsRefusedOrReplacedAsTheRuleSays) 
 TEST_F(WholeFileWriteTest, AFileSizeLimitFailsCleanlyWithoutSigxfsz) {
     const std::string path = PathOf("main.ini");
     Put(path, OldText);
-    const std::string result = InChild([&] {
+    ExpectInChild([&] {
         ::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{2048, 2048};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
@@ -219,7 +204,6 @@ TEST_F(WholeFileWriteTest, AFileSizeLimitFailsCleanlyWithoutSigxfsz) {
                Expect(message == "Cannot save file " + path + ": File too large", "message " + message) +
                Expect(atLimit, "a text at the limit was not written");
     });
-    EXPECT_EQ(result, "");
     EXPECT_EQ(Get(path), OldText);
     EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"main.ini", "other.ini"}));
 }
@@ -241,7 +225,7 @@ TEST_F(WholeFileWriteTest, FullAndReadOnlyFileSystemsLeaveTheOldFileByteForByte)
                  {"size=64k", true, Step::Create, EROFS}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
-        const std::string result = InChild([&] {
+        ExpectInChild([&] {
             std::string why;
             if (!ScratchFileSystem::EnterOwnMounts(why) || !ScratchFileSystem::MountTmpfs(mount.string(), c.options, why))
                 return why;
@@ -261,6 +245,5 @@ TEST_F(WholeFileWriteTest, FullAndReadOnlyFileSystemsLeaveTheOldFileByteForByte)
                    Expect(Get(path) == OldText, "main.ini is now [" + Get(path) + "]") +
                    Expect(FilesIn(mount) == std::vector<std::string>{"main.ini"}, "files were left beside it");
         });
-        EXPECT_EQ(result, "");
     }
 }

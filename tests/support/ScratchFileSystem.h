@@ -9,16 +9,18 @@
 // injected failures of the writer's test seam cover the same steps without a file system.
 //
 // Also a Unix-domain socket or a named pipe in a file's place.
+#include "ChildRun.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -89,30 +91,12 @@ inline bool Available(std::string* whyNot = nullptr) {
             known = 0;
             reason = Errno("mkdtemp");
         } else {
-            int channel[2];
-            if (::pipe(channel) != 0) {
-                known = 0;
-                reason = Errno("pipe");
-            } else {
-                const pid_t pid = ::fork();
-                if (pid == 0) {
-                    ::close(channel[0]);
-                    std::string why;
-                    const bool ok = EnterOwnMounts(why) && MountTmpfs(folder, "size=4k", why);
-                    if (!ok && ::write(channel[1], why.data(), why.size()) < 0)
-                        ::_exit(2);
-                    ::_exit(ok ? 0 : 1);
-                }
-                ::close(channel[1]);
-                int status = 0;
-                if (pid > 0)
-                    ::waitpid(pid, &status, 0);
-                char buffer[256];
-                const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
-                ::close(channel[0]);
-                known = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
-                reason = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "no child";
-            }
+            // Far beyond what a mount takes; only a child that hangs comes near them.
+            const ChildRun::Outcome o = ChildRun::Run(
+                [&](std::string& why) { return EnterOwnMounts(why) && MountTmpfs(folder, "size=4k", why) ? 0 : 1; },
+                std::chrono::seconds(30), 256 * 1024);
+            known = o.exited && o.code == 0 ? 1 : 0;
+            reason = o.report.empty() ? "no reason given" : o.report;
             ::rmdir(folder);
         }
     }
