@@ -12,12 +12,15 @@
 namespace {
 
 // A request or an answer with a character that is no hex digit is refused as one with half a
-// byte is: it ends the pass, naming where it stands.
-const std::string& RequireHex(const std::string& text, const std::string& section, const std::string& key) {
+// byte is: it ends the pass, naming where it stands. Half a byte itself is refused by the store
+// when the text is registered; one that is not (whole) is refused here.
+const std::string& RequireHex(const std::string& text, const std::string& section, const std::string& key,
+                              bool whole = false) {
     const MessageFault fault = MessageRules::CheckDigits(text);
+    const std::string where = "[" + section + "] " + key + " holds ";
     if (fault.What == MessageFault::Kind::NotHex)
-        throw Exception("[" + section + "] " + key + " holds '" + std::string(1, fault.Character) +
-                        "', which is not a hex digit!");
+        throw Exception(where + "'" + std::string(1, fault.Character) + "', which is not a hex digit!");
+    if (whole && fault.What == MessageFault::Kind::OddDigits) throw Exception(where + "an odd number of digits!");
     return text;
 }
 
@@ -42,9 +45,9 @@ private:
     std::string Hex(const std::string& section, const std::string& key) const {
         return RequireHex(ReadHexValue(file_, section, key), section, key);
     }
-    void RequireHexAnswers(const TStringList& answers, const std::string& section) const {
+    void RequireHexAnswers(const TStringList& answers, const std::string& section, bool whole) const {
         for (std::size_t k = 0; k < answers.size(); ++k)
-            RequireHex(answers[k], section, SimKeys::FaultAnswerKey(static_cast<int>(k + 1)));
+            RequireHex(answers[k], section, SimKeys::FaultAnswerKey(static_cast<int>(k + 1)), whole);
     }
 
     // BYTE1 to BYTE<k> of the answer's section, k its byte count; missing ones are empty.
@@ -103,10 +106,11 @@ private:
             const std::string description =
                 FoldAsciiCase(file_.ReadString(section, Description, FaultDescriptionPrefix + std::to_string(n)));
             const TStringList answers = FaultColumnAnswers(file_, section, true);
-            // Every column: the errors page hands any of them to the engine.
+            // Every column: the errors page hands any of them to the engine. Only the first is
+            // registered now, so the others are held to whole bytes here.
             for (int c = 0; c < FaultColumnCount; ++c)
                 RequireHexAnswers(c == 0 ? answers : FaultColumnAnswers(file_, FaultSection(n, c), true),
-                                  FaultSection(n, c));
+                                  FaultSection(n, c), c != 0);
             if (!engine_.AddRequest(request, answers, description, -1, RequestType::FaultReading))
                 throw Exception("Fault Reading request " + request + " not added!");
         }

@@ -140,6 +140,12 @@ TEST_F(LoadingPassTest, FailuresEndThePassAndKeepWhatCameBefore) {
         {"no hex digit in a fault-reading column the load does not register",
          "[ERROR_10]\nR=18\nA_1=58\n[ERROR_12]\nA_1=58\nA_2=5801x2\n",
          LoadFailure("[ERROR_12] A_2 holds 'x', which is not a hex digit!"), 0, 0},
+        {"odd digits in a fault-reading answer", "[ERROR_10]\nR=18\nA_1=580\n",
+         LoadFailure("AddRequest (D=fault reading_1,R=18):\nInvalid answer value! Odd number of digits!"), 1, 0},
+        // The errors page would hand it to the engine only when its column is chosen.
+        {"odd digits in a fault-reading column the load does not register",
+         "[ERROR_10]\nR=18\nA_1=58\n[ERROR_12]\nA_1=58\nA_2=58012\n",
+         LoadFailure("[ERROR_12] A_2 holds an odd number of digits!"), 0, 0},
         {"overlong description", "[NREQUEST]\nN=1\n[REQUEST1]\nR=21\nD=" + std::string(101, 'd') + "\n[ANSWER1]\nA=61\n",
          LoadFailure("AddRequest (D=" + std::string(101, 'd') + ",R=21):\nOverlong Request description!"), 1, 1},
     };
