@@ -45,6 +45,16 @@ protected:
         QTest::keyClicks(&editor, keys);
     }
 
+    // An editor at the protocol's bound, two digits more typed inside its second byte: put back
+    // (the box already said why), the caret at that byte, where typing goes on, not at the end.
+    void PutBackInsideTheSecondByte(HexLineEdit& editor) {
+        const QString held = editor.text();
+        editor.setCursorPosition(4);
+        QTest::keyClicks(&editor, "dd");
+        EXPECT_EQ(editor.text(), held);
+        EXPECT_EQ(editor.cursorPosition(), 3) << editor.objectName().toStdString();
+    }
+
     QTreeWidget& ActivationRequests() { return *Control<QTreeWidget>(*window, "lwActivationRequests"); }
     QTreeWidget& ActivationAnswers() { return *Control<QTreeWidget>(*window, "lwActivationAnswers"); }
     // "New", a name, and the starting request typed with its answer.
@@ -135,8 +145,9 @@ TEST_F(RoomForEditsTest, EditsBeyondTheLoadsRoomGoThroughAndSurviveSaveAndReload
 
 // The example's protocol (CAN_Standard) carries 255 bytes a message. With an answer of 250 bytes,
 // 20 more typed on the PSI page and in an activation's answer editor: one box each for the edit,
-// the editors back to what the engine holds (255 bytes: the five bytes that fit went in), and the
-// saved file loads again with the engine answering what it held.
+// the editors back to what the engine holds (255 bytes: the five bytes that fit went in) with the
+// caret where the refused digits went in, and the saved file loads again with the engine
+// answering what it held.
 TEST_F(RoomForEditsTest, EditsBeyondWhatTheProtocolCarriesArePutBackAndSaveWritesAFileThatLoads) {
     std::string text = ReadBytes(Example());
     const std::string longAnswer = "62f1a0" + std::string(2 * 247, 'a'); // 250 bytes
@@ -164,6 +175,7 @@ TEST_F(RoomForEditsTest, EditsBeyondWhatTheProtocolCarriesArePutBackAndSaveWrite
     shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
     EXPECT_EQ(shown, taken);
     EXPECT_EQ(EngineAnswers("22f1a0"), TStringList{taken});
+    PutBackInsideTheSecondByte(editor);
 
     // An activation's answer: the same bound, the same one box.
     ShowPage(FormPage::Activations);
@@ -175,6 +187,7 @@ TEST_F(RoomForEditsTest, EditsBeyondWhatTheProtocolCarriesArePutBackAndSaveWrite
     shown = answerEditor.text().toStdString();
     shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
     EXPECT_EQ(shown, "7001" + std::string(2 * 253, 'c'));
+    PutBackInsideTheSecondByte(answerEditor);
 
     // Saved and loaded again: no box, and the engine answers what it held.
     Action("mSaveIni")->trigger();

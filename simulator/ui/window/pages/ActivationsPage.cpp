@@ -14,8 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-
-#include <algorithm>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -362,7 +360,7 @@ void ActivationsPage::txtActivationReqEditorChange(const QString& text) {
     DrawRequests();
     const int row = editor_->SelectedRow();
     if (editor_->EditRefused() && row >= 0)
-        ShowHeld(*txtActivationReqEditor_, text, Q(editor_->Rows()[static_cast<std::size_t>(row)].Request));
+        txtActivationReqEditor_->PutBack(Q(editor_->Rows()[static_cast<std::size_t>(row)].Request));
 }
 
 void ActivationsPage::txtActivationAnsEditorChange(const QString& text) {
@@ -372,13 +370,5 @@ void ActivationsPage::txtActivationAnsEditorChange(const QString& text) {
     DrawAnswers();
     const int answer = editor_->SelectedAnswer();
     if (editor_->EditRefused() && answer >= 0)
-        ShowHeld(*txtActivationAnsEditor_, text, Q(editor_->ShownAnswers()[static_cast<std::size_t>(answer)]));
-}
-
-// A refused edit put the text back: the editor shows what the engine holds, the caret where the
-// refused digits went in.
-void ActivationsPage::ShowHeld(HexLineEdit& editor, const QString& typed, const QString& held) {
-    const int caret = editor.cursorPosition() - static_cast<int>(typed.size() - held.size());
-    editor.setText(held);
-    editor.setCursorPosition(std::clamp(caret, 0, static_cast<int>(held.size())));
+        txtActivationAnsEditor_->PutBack(Q(editor_->ShownAnswers()[static_cast<std::size_t>(answer)]));
 }

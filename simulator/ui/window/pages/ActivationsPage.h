@@ -74,7 +74,6 @@ public:
     void txtActivationNameChange(const QString& text);
     void txtActivationReqEditorChange(const QString& text);
     void txtActivationAnsEditorChange(const QString& text);
-    void ShowHeld(HexLineEdit& editor, const QString& typed, const QString& held);
     void lwActivationRequestsDragDrop(const std::vector<UnknownRequestRow>& rows);
 
 private:

@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 HexLineEdit::HexLineEdit(std::function<bool()> overwrite, QWidget* parent)
     : QLineEdit(parent), overwrite_(std::move(overwrite)) {
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -156,6 +158,12 @@ bool HexLineEdit::InsertAsTyped(const QString& text) {
     // A text without digits typed nothing, so nothing is released either.
     if (!text.trimmed().isEmpty()) emit keyReleased(Qt::Key_Paste);
     return true;
+}
+
+void HexLineEdit::PutBack(const QString& held) {
+    const int caret = cursorPosition() - static_cast<int>(text().size() - held.size());
+    setText(held);
+    setCursorPosition(std::clamp(caret, 0, static_cast<int>(held.size())));
 }
 
 void HexLineEdit::mouseReleaseEvent(QMouseEvent* event) {

@@ -42,6 +42,9 @@ public:
     // owner follows as it follows keys. False when refused (one beep, the editor as it was) or
     // read-only.
     bool InsertAsTyped(const QString& text);
+    // An edit the owner refused: the text it holds shown again, the caret where the refused
+    // digits went in (as far before the end as it was), so typing goes on from there.
+    void PutBack(const QString& held);
 
     // How a Qt key reaches the key logic.
     static HexKeyPress PressOf(const QKeyEvent& event);

@@ -469,11 +469,7 @@ void PsiPage::txtPSIDataEditorChange(const QString& text) {
     // A refused edit put the answer back: the editor and the node show what it holds, the caret
     // where the refused digits went in.
     const QString shown = FromFileText(editor_.EditorText());
-    if (shown != text) {
-        const int caret = txtPSIDataEditor_->cursorPosition() - static_cast<int>(text.size() - shown.size());
-        txtPSIDataEditor_->setText(shown);
-        txtPSIDataEditor_->setCursorPosition(std::clamp(caret, 0, static_cast<int>(shown.size())));
-    }
+    if (shown != text) txtPSIDataEditor_->PutBack(shown);
     {
         const QSignalBlocker blocker(twPSI_);
         if (QTreeWidgetItem* item = ItemOf(node); item != nullptr && node.IsAnswer()) item->setText(0, shown);
