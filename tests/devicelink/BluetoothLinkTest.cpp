@@ -3,6 +3,7 @@
 // the resets when the link ends, and SetBluetooth kept for ResetKrix. Pauses are skipped, reads
 // are real.
 #include "LinkExports.h"
+#include "PollWhile.h"
 #include "ProgramFolder.h"
 #include "PtyFixture.h"
 #include "SkippingClock.h"
@@ -42,17 +43,12 @@ const Bytes Remote115200 = {0xD5, 0xE1, 0x11, 0x21, 0x06, 0x07, 0x01, 0x08, 0x01
 const std::vector<std::string> CallLines = {"set bt pair *", "call 0012F3AABBCC 1 rfcomm"};
 
 // Generous: only a broken link comes near it; never a measure of speed.
-constexpr auto PollLimit = std::chrono::seconds(60);
+constexpr auto InitLimit = std::chrono::seconds(60);
 
 std::int32_t StatusAfterInit() {
     std::array<std::uint16_t, LinkExports::StatusInitTextRoom> text{};
-    const auto end = std::chrono::steady_clock::now() + PollLimit;
-    std::int32_t r = LinkExports::StatusInitKrix(text.data());
-    while (r == Running && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        r = LinkExports::StatusInitKrix(text.data());
-    }
-    return r;
+    return PollWhile([&] { return LinkExports::StatusInitKrix(text.data()); }, Running, std::chrono::milliseconds(5),
+                     InitLimit);
 }
 
 } // namespace

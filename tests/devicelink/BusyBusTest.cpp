@@ -4,6 +4,7 @@
 // skipped, time-outs run in real time.
 #include "KrixLinkApi.h"
 #include "LinkExports.h"
+#include "PollWhile.h"
 #include "ProgramFolder.h"
 #include "PtyFixture.h"
 #include "SkippingClock.h"
@@ -31,8 +32,8 @@ constexpr std::size_t BusFrameKinds = 32;
 constexpr std::size_t ShortestBusData = 8;
 constexpr auto BetweenInjectedFrames = std::chrono::microseconds(50);
 
-// Generous: only a broken link comes near it; never a measure of speed.
-constexpr auto PollLimit = std::chrono::seconds(30);
+// Polled back to back: the rounds follow each other as fast as the device answers.
+constexpr std::chrono::microseconds PollPause{0};
 
 // Time runs as real time does (so the command's 3000 ms answer time-out is real), while every
 // pause of the device code costs only a moment.
@@ -44,14 +45,6 @@ public:
 private:
     SteadyClock real_;
 };
-
-template <typename F> std::int32_t PollWhile(F poll, std::int32_t busy) {
-    const auto end = std::chrono::steady_clock::now() + PollLimit;
-    std::int32_t r = poll();
-    while (r == busy && std::chrono::steady_clock::now() < end)
-        r = poll();
-    return r;
-}
 
 // 'r' frames of several lengths in which no byte but the first is 0x5B: a frame whose head was
 // purged is then dropped up to the next real frame start, never mistaken for one.
@@ -80,10 +73,10 @@ protected:
         ASSERT_TRUE(LinkExports::SetEcuDirect(System, NoLetter, SetMux, 0, folder.DataDir().c_str()));
         ASSERT_EQ(LinkExports::InitComKrix(0), 0);
         std::array<std::uint16_t, LinkExports::StatusInitTextRoom> text{};
-        ASSERT_EQ(PollWhile([&] { return LinkExports::StatusInitKrix(text.data()); }, Running), 0);
+        ASSERT_EQ(PollWhile([&] { return LinkExports::StatusInitKrix(text.data()); }, Running, PollPause), 0);
         const std::array<std::uint8_t, KrixProtocolBlockSize> block{};
         ASSERT_TRUE(LinkExports::SetProtocolType(1, block.data(), 0, nullptr, 0, nullptr, 0, nullptr));
-        ASSERT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, Pending), Ready);
+        ASSERT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, Pending, PollPause), Ready);
     }
     void TearDown() override {
         LinkExports::DeleteThreadKrix();
@@ -121,7 +114,7 @@ TEST_F(BusyBus, EcuStopAndStartAreAnsweredWhileFramesArriveBackToBack) {
             ADD_FAILURE() << "StartStop_Ecu(" << int{start} << ") not written in round " << round;
             break;
         }
-        const std::int32_t state = PollWhile([] { return LinkExports::StatusTransparent(); }, Pending);
+        const std::int32_t state = PollWhile([] { return LinkExports::StatusTransparent(); }, Pending, PollPause);
         if (state != Ready) {
             ADD_FAILURE() << "StartStop_Ecu(" << int{start} << ") ended in state " << state << " in round " << round;
             break;

@@ -3,6 +3,7 @@
 // link functions in-process, against the emulated device.
 #include "KrixLinkApi.h"
 #include "LinkExports.h"
+#include "PollWhile.h"
 #include "ProgramFolder.h"
 #include "PtyFixture.h"
 #include "ScriptedLink.h"
@@ -87,17 +88,7 @@ constexpr std::int32_t Ready = 1;
 constexpr std::int32_t FrameThere = 1;
 constexpr std::int32_t NoFrame = 0;
 constexpr std::int32_t NoThread = -1;
-constexpr auto PollLimit = std::chrono::seconds(30);
-
-template <typename F> std::int32_t PollWhile(F poll, std::int32_t busy) {
-    const auto end = std::chrono::steady_clock::now() + PollLimit;
-    std::int32_t r = poll();
-    while (r == busy && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        r = poll();
-    }
-    return r;
-}
+constexpr std::chrono::milliseconds PollPause{2};
 
 } // namespace
 
@@ -118,12 +109,12 @@ protected:
         ASSERT_TRUE(LinkExports::SetEcuDirect(System, '-', SetMux, 0, folder.DataDir().c_str()));
         ASSERT_EQ(LinkExports::InitComKrix(0), 0);
         std::array<std::uint16_t, LinkExports::StatusInitTextRoom> text{};
-        ASSERT_EQ(PollWhile([&] { return LinkExports::StatusInitKrix(text.data()); }, Running), 0);
+        ASSERT_EQ(PollWhile([&] { return LinkExports::StatusInitKrix(text.data()); }, Running, PollPause), 0);
         const std::array<std::uint8_t, KrixProtocolBlockSize> block{};
         ASSERT_TRUE(LinkExports::SetProtocolType(1, block.data(), 0, nullptr, 0, nullptr, 0, nullptr));
-        ASSERT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, Pending), Ready);
+        ASSERT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, Pending, PollPause), Ready);
         ASSERT_TRUE(LinkExports::StartStop_Ecu(1));
-        ASSERT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, Pending), Ready);
+        ASSERT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, Pending, PollPause), Ready);
         ASSERT_TRUE(emulator.OnBus());
     }
 

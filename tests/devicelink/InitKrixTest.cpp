@@ -5,6 +5,7 @@
 #include "InitKrix.h"
 #include "KrixLinkApi.h"
 #include "LinkExports.h"
+#include "PollWhile.h"
 #include "ProgramFolder.h"
 #include "PtyFixture.h"
 #include "SkippingClock.h"
@@ -36,18 +37,7 @@ constexpr std::int32_t Running = 1;
 constexpr std::uint32_t DownloadBaud = 115200;
 constexpr int Forever = -1;
 
-// Generous: only a broken link comes near it; never a measure of speed.
-constexpr auto PollLimit = std::chrono::seconds(30);
-
-template <typename F> auto PollWhile(F poll, std::int32_t busy) {
-    const auto end = std::chrono::steady_clock::now() + PollLimit;
-    auto r = poll();
-    while (r == busy && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        r = poll();
-    }
-    return r;
-}
+constexpr std::chrono::milliseconds PollPause{5};
 
 std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -88,7 +78,7 @@ protected:
     }
     std::int32_t StatusAfterInit() {
         text.fill(0xFFFF);
-        return PollWhile([&] { return LinkExports::StatusInitKrix(text.data()); }, Running);
+        return PollWhile([&] { return LinkExports::StatusInitKrix(text.data()); }, Running, PollPause);
     }
 
     SkippingClock clock;
@@ -210,7 +200,7 @@ TEST_F(LinkInit, OutsideTransparentModeTheIdentifierListsAreRead) {
     program = folder.WriteProgram(601, 300);
     thread.start();
     thread.requestInit(1);
-    ASSERT_EQ(PollWhile([&] { return thread.getInitResult(); }, Running), 0);
+    ASSERT_EQ(PollWhile([&] { return thread.getInitResult(); }, Running, PollPause), 0);
 
     EXPECT_EQ(emulator.ProgramImage(), ProgramFolder::Loaded(program));
     emulator.Inspect([](const KrixEmu::DeviceModel& m) {
@@ -298,7 +288,7 @@ TEST_F(LinkInit, EcuDataStepSendsEveryCommandAndAnyRefusalFailsIt) {
                                      nameWords[2]);
         thread.start();
         thread.requestInit(1);
-        EXPECT_EQ(PollWhile([&] { return thread.getInitResult(); }, Running), c.result);
+        EXPECT_EQ(PollWhile([&] { return thread.getInitResult(); }, Running, PollPause), c.result);
 
         EXPECT_EQ(device.Count(RequestKind::ProgramBlock) > 0, c.directOpen == 0);
         EXPECT_EQ(device.Count(RequestKind::EcuDirectBlock), c.blocks);
@@ -393,17 +383,17 @@ TEST_F(LinkInit, TransparentAnswersThroughTheLinkFunctions) {
     const std::array<std::uint8_t, 51> block{};
     emulator.AddTransparentFault({KrixEmu::TransparentFaultKind::Refused, '0', 1});
     ASSERT_TRUE(LinkExports::SetProtocolType(1, block.data(), 0, nullptr, 0, nullptr, 0, nullptr));
-    EXPECT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, 2), 0); // refused
+    EXPECT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, 2, PollPause), 0); // refused
     ASSERT_TRUE(LinkExports::SetProtocolType(1, block.data(), 0, nullptr, 0, nullptr, 0, nullptr));
-    EXPECT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, 2), 1);
+    EXPECT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, 2, PollPause), 1);
     ASSERT_TRUE(LinkExports::StartStop_Ecu(1));
-    EXPECT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, 2), 1);
+    EXPECT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, 2, PollPause), 1);
 
     ASSERT_TRUE(emulator.InjectBusError());
-    EXPECT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, 1), -1);
+    EXPECT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, 1, PollPause), -1);
     ASSERT_TRUE(emulator.InjectBusFrame({0x01})); // not read while the error stands
     ASSERT_TRUE(LinkExports::StartStop_Ecu(1));   // purges it and waits for the answer
-    EXPECT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, 2), 1);
+    EXPECT_EQ(PollWhile([] { return LinkExports::StatusTransparent(); }, 2, PollPause), 1);
     int length = -1;
     std::array<std::uint8_t, KrixRxFrameRoom> data{};
     EXPECT_FALSE(LinkExports::RxFrame(&length, data.data()));

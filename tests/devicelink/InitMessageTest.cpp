@@ -8,6 +8,7 @@
 #include "CatalogueFixtures.h"
 #include "CatalogueLoading.h"
 #include "LinkExports.h"
+#include "PollWhile.h"
 #include "ProgramFolder.h"
 #include "PtyFixture.h"
 #include "SkippingClock.h"
@@ -51,9 +52,6 @@ const Record FourLines = Messages(0, {0x00, 0x41, 0x20, 0x30}, {2, 3, 1, 0});
 const std::u16string FourLinesText = u"Turn key ita\nLink ready ita\n\nSpeed ita\n";
 const std::u16string MessageOne = u"Link ready ita";
 
-// Generous: only a broken link comes near it; never a measure of speed.
-constexpr auto PollLimit = std::chrono::seconds(30);
-
 } // namespace
 
 class InitMessageText : public PtyFixture {
@@ -86,13 +84,7 @@ protected:
             return 100;
         if (LinkExports::InitComKrix(0) != 0)
             return 101;
-        const auto end = std::chrono::steady_clock::now() + PollLimit;
-        std::int32_t r = Status();
-        while (r == Running && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            r = Status();
-        }
-        return r;
+        return PollWhile([&] { return Status(); }, Running, std::chrono::milliseconds(5));
     }
     std::int32_t Status() {
         text.fill(0xFFFF);

@@ -2,6 +2,7 @@
 // against the emulated device: thread, transparent mode, ECU data, initialisation with the
 // program download, protocol set, ECU start, bus frames both ways, reset and end.
 #include "LinkLibrary.h"
+#include "PollWhile.h"
 #include "ProgramFolder.h"
 #include "PtyFixture.h"
 #include "TSeriale.h"
@@ -29,18 +30,7 @@ constexpr std::size_t ProtocolSetSize = 120;
 constexpr std::uint8_t CanKind = 1;
 constexpr std::chrono::milliseconds StopTimeOut{5000};
 
-// Generous: only a broken link comes near it; never a measure of speed.
-constexpr auto PollLimit = std::chrono::seconds(30);
-
-template <typename F> auto PollWhile(F poll, std::int32_t busy) {
-    const auto end = std::chrono::steady_clock::now() + PollLimit;
-    std::int32_t r = poll();
-    while (r == busy && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        r = poll();
-    }
-    return r;
-}
+constexpr std::chrono::milliseconds PollPause{20};
 
 // The protocol set as the device must receive it, built field by field.
 Bytes ExpectedProtocolSet(const std::array<std::uint8_t, 51>& block, const Bytes& l1, const Bytes& l2) {
@@ -79,7 +69,7 @@ TEST_F(LibrarySequence, TheSimulatorsSequenceAgainstTheDevice) {
     ASSERT_EQ(lib.InitComKrix(0), 0);
     std::array<std::uint16_t, StatusTextRoom> text;
     text.fill(0xFFFF);
-    ASSERT_EQ(PollWhile([&] { return lib.StatusInitKrix(text.data()); }, Running), 0);
+    ASSERT_EQ(PollWhile([&] { return lib.StatusInitKrix(text.data()); }, Running, PollPause), 0);
     EXPECT_EQ(text[0], 0); // no catalogue: the message is empty
 
     // The exact image, every block received at 115200, the line back at 38400, mux as set.
@@ -104,14 +94,14 @@ TEST_F(LibrarySequence, TheSimulatorsSequenceAgainstTheDevice) {
     const Bytes answer{0x02, 0x7E, 0x00};
     ASSERT_TRUE(lib.SetProtocolType(CanKind, block.data(), static_cast<std::uint8_t>(request.size()), request.data(),
                                     static_cast<std::uint8_t>(answer.size()), answer.data(), 0, nullptr));
-    EXPECT_EQ(PollWhile([&] { return lib.StatusTransparent(); }, Pending), Ready);
+    EXPECT_EQ(PollWhile([&] { return lib.StatusTransparent(); }, Pending, PollPause), Ready);
     const std::vector<Bytes> transparent = emulator.TransparentFrames();
     ASSERT_EQ(transparent.size(), 1u);
     EXPECT_EQ(transparent[0].size(), ProtocolSetSize);
     EXPECT_EQ(transparent[0], ExpectedProtocolSet(block, request, answer));
 
     ASSERT_TRUE(lib.StartStop_Ecu(1));
-    EXPECT_EQ(PollWhile([&] { return lib.StatusTransparent(); }, Pending), Ready);
+    EXPECT_EQ(PollWhile([&] { return lib.StatusTransparent(); }, Pending, PollPause), Ready);
     ASSERT_TRUE(emulator.OnBus());
 
     // Frames from the bus come out of RxFrame in the order they arrived; WaitRxFrame tells the

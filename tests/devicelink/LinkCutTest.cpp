@@ -3,6 +3,7 @@
 // crashed could not stop the ECU, and the device goes on delivering the tester's frames. A fresh
 // link must initialise that device and answer the tester.
 #include "LinkLibrary.h"
+#include "PollWhile.h"
 #include "PollingTester.h"
 #include "ProgramFolder.h"
 #include "PtyFixture.h"
@@ -32,19 +33,9 @@ const Bytes Answer{0x7E, 0x00};
 // The answer as the ECU puts it on the bus: identifier, length byte, single frame.
 const Bytes AnswerOnBus{0x00, 0x00, 0x07, 0xE8, 0x08, 0x02, 0x7E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-// Generous: only a broken link comes near them; never a measure of speed.
-constexpr auto PollLimit = std::chrono::seconds(30);
+// Generous: only a broken link comes near it; never a measure of speed.
 constexpr auto TrafficLimit = std::chrono::seconds(10);
-
-template <typename F> std::int32_t PollWhile(F poll, std::int32_t busy) {
-    const auto end = std::chrono::steady_clock::now() + PollLimit;
-    std::int32_t r = poll();
-    while (r == busy && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        r = poll();
-    }
-    return r;
-}
+constexpr std::chrono::milliseconds PollPause{20};
 
 } // namespace
 
@@ -72,7 +63,7 @@ protected:
         if (lib.InitComKrix(0) != 0)
             return "InitComKrix";
         std::array<std::uint16_t, 360> text{};
-        if (const std::int32_t r = PollWhile([&] { return lib.StatusInitKrix(text.data()); }, Running); r != Done)
+        if (const std::int32_t r = PollWhile([&] { return lib.StatusInitKrix(text.data()); }, Running, PollPause); r != Done)
             return "StatusInitKrix " + std::to_string(r);
         return std::nullopt;
     }
@@ -80,9 +71,9 @@ protected:
     std::optional<std::string> Start() {
         const std::array<std::uint8_t, 51> block{};
         if (!lib.SetProtocolType(CanKind, block.data(), 0, nullptr, 0, nullptr, 0, nullptr) ||
-            PollWhile([&] { return lib.StatusTransparent(); }, Pending) != Accepted)
+            PollWhile([&] { return lib.StatusTransparent(); }, Pending, PollPause) != Accepted)
             return "SetProtocolType";
-        if (!lib.StartStop_Ecu(1) || PollWhile([&] { return lib.StatusTransparent(); }, Pending) != Accepted)
+        if (!lib.StartStop_Ecu(1) || PollWhile([&] { return lib.StatusTransparent(); }, Pending, PollPause) != Accepted)
             return "StartStop_Ecu";
         return std::nullopt;
     }
