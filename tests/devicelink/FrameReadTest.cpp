@@ -3,6 +3,7 @@
 #include "DeviceProtocol.h"
 #include "LogCapture.h"
 #include "ScriptedLink.h"
+#include "TransparentModel.h"
 
 #include <gtest/gtest.h>
 
@@ -42,20 +43,9 @@ Bytes WithLength(std::uint16_t total, std::size_t bytesAfter) {
     return b;
 }
 
-// A bus frame as a device still in transparent mode delivers it: 5B, total, 30, 'r', 80, the
-// data, the XOR of every byte before it.
-Bytes BusFrame(const Bytes& data) {
-    const std::size_t total = data.size() + 7;
-    Bytes b = Concat({0x5B, static_cast<std::uint8_t>(total >> 8), static_cast<std::uint8_t>(total & 0xFF), 0x30,
-                      0x72, 0x80},
-                     data);
-    std::uint8_t x = 0;
-    for (std::uint8_t v : b)
-        x ^= v;
-    b.push_back(x);
-    return b;
-}
-const Bytes Tester = BusFrame({0x00, 0x00, 0x07, 0xE0, 0x08, 0x02, 0x3E, 0x00, 0x55, 0x55, 0x55, 0x55, 0x55});
+// A bus frame as a device still in transparent mode delivers it.
+const Bytes Tester =
+    KrixEmu::TransparentModel::ReceivedFrame({0x00, 0x00, 0x07, 0xE0, 0x08, 0x02, 0x3E, 0x00, 0x55, 0x55, 0x55, 0x55, 0x55});
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "SkippingClock.h"
 #include "TKrixThread.h"
 #include "Transparent.h"
+#include "TransparentModel.h"
 
 #include <array>
 #include <atomic>
@@ -18,25 +19,12 @@
 #include <thread>
 
 using KrixEmu::RequestKind;
+using KrixEmu::TransparentModel;
 
 namespace {
 
-constexpr std::uint8_t Start = 0x5B;
-constexpr std::uint8_t Marker = 0x30;
-constexpr std::uint8_t Ok = 0x80;
 // Far longer than any test runs: a wait that returns did so because it was woken.
 constexpr std::uint32_t WaitLongerThanAnyTestMs = 600'000;
-
-Bytes ReceivedFrame(const Bytes& data) {
-    const std::size_t total = 7 + data.size();
-    Bytes f{Start, static_cast<std::uint8_t>(total >> 8), static_cast<std::uint8_t>(total), Marker, 'r', Ok};
-    f.insert(f.end(), data.begin(), data.end());
-    std::uint8_t x = 0;
-    for (std::uint8_t b : f)
-        x ^= b;
-    f.push_back(x);
-    return f;
-}
 
 struct Link {
     VirtualClock clock{10'000};
@@ -53,7 +41,7 @@ TEST(FrameWait, AQueuedFrameWakesTheWaiterAndReleaseEndsEveryWait) {
 
     // The driver side reads a bus frame while another thread waits for it.
     auto waiter = std::async(std::launch::async, [&] { return link.t.waitForFrame(WaitLongerThanAnyTestMs); });
-    link.scripted.Then(5, ReceivedFrame({0x02, 0x3E, 0x00}));
+    link.scripted.Then(5, TransparentModel::ReceivedFrame({0x02, 0x3E, 0x00}));
     while (link.scripted.Pending() > 0)
         link.t.turn();
     EXPECT_TRUE(waiter.get());
@@ -69,7 +57,7 @@ TEST(FrameWait, AQueuedFrameWakesTheWaiterAndReleaseEndsEveryWait) {
     link.t.releaseWaiters();
     EXPECT_FALSE(released.get());
     link.t.setState(TransparentLink::StateReady);
-    link.scripted.Then(5, ReceivedFrame({0x01}));
+    link.scripted.Then(5, TransparentModel::ReceivedFrame({0x01}));
     while (link.scripted.Pending() > 0)
         link.t.turn();
     EXPECT_EQ(link.t.waitingFrames(), 1u);
