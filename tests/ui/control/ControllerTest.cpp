@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -440,37 +441,47 @@ TEST_F(ControllerTest, AProtocolNumberThatDoesNotFitIsShownAsWritten) {
 }
 
 // Small files that once made the load walk every number up to a count, or reserve tables for
-// sizes no message has: each ends at once with a message, having sized only what it holds (the
-// protocol is looked up before the file is measured: one without a frame structure sizes nothing).
+// sizes no message has: each sizes only what it holds, and loads or ends at once with a message.
 TEST_F(ControllerTest, HostileFilesEndWithAMessageAndSizeOnlyWhatTheyHold) {
-    const std::string noRow = "Message: Load ini function error!\n" + NoFrameStructureMessage(0);
+    const std::string protocol = "[PROTOCOL]\r\nPROTOCOL=1\r\nSetMux=000B00304000\r\n";
+    const std::string repeatedStep = "A ACTIVATION_100000 31 [] ACTIVATION_100000 = 1";
     struct Case {
         const char* name;
         std::string text;
-        std::string box;
+        std::string box; // empty: the file loads without one
         std::int32_t actMaxCount, actAnsMaxCount;
+        std::vector<std::string> steps; // the activation steps registered
     } cases[] = {
-        {"the largest activation count, one section", "[NACTIVATION]\r\nN=2147483647\r\n[ACTIVATION_2147483647]\r\n",
-         noRow, 0, 0},
+        {"the largest activation count, one section without steps",
+         protocol + "[NACTIVATION]\r\nN=2147483647\r\n[ACTIVATION_2147483647]\r\n", "", 1, 0, {}},
         {"a large activation count, one section of 20 repeated steps",
-         "[NACTIVATION]\r\nN=100000\r\n[ACTIVATION_100000]\r\nR1=31\r\nRepetition_Number1=20\r\n", noRow, 0, 0},
+         protocol + "[NACTIVATION]\r\nN=100000\r\n[ACTIVATION_100000]\r\nR1=31\r\nRepetition_Number1=20\r\n", "", 1,
+         20, std::vector<std::string>(20, repeatedStep)},
         {"headers of 2^30 bytes",
          "[PROTOCOL]\r\nPROTOCOL=1\r\nLen_Header_Rx=1073741824\r\nLen_Header_Tx=1073741824\r\n",
          "Message: Load ini function error!\n[PROTOCOL] Len_Header_Rx=1073741824 is out of range: a header has at most "
          "4095 bytes!",
-         0, 0},
+         0, 0, {}},
     };
     for (const Case& c : cases) {
+        registrations.clear();
         WriteSimulation(c.text);
-        EXPECT_FALSE(controller->LoadFile(SimulationPath().string())) << c.name;
-        EXPECT_EQ(Boxes(), std::vector<std::string>{c.box}) << c.name;
-        EXPECT_EQ(controller->Engine(), nullptr) << c.name;
+        const bool loads = c.box.empty();
+        EXPECT_EQ(LoadReady(SimulationPath()), loads) << c.name;
+        EXPECT_EQ(Boxes(), loads ? std::vector<std::string>{} : std::vector<std::string>{c.box}) << c.name;
+        EXPECT_EQ(controller->Engine() != nullptr, loads) << c.name;
         EXPECT_EQ(controller->Counts().ActMaxCount, c.actMaxCount) << c.name;
         EXPECT_EQ(controller->Counts().ActAnsMaxCount, c.actAnsMaxCount) << c.name;
         EXPECT_LE(controller->Counts().MaxReqLen, MaxMessageDigits) << c.name;
         EXPECT_LT(StoreBytes(ScaleCounts(controller->Counts(), 1.25f)), 1024.0 * 1024.0) << c.name;
+        std::vector<std::string> steps;
+        std::copy_if(registrations.begin(), registrations.end(), std::back_inserter(steps),
+                     [](const std::string& line) { return line.rfind("A ", 0) == 0; });
+        EXPECT_EQ(steps, c.steps) << c.name;
+        if (!loads) {
+            EXPECT_EQ(registrations, std::vector<std::string>{}) << c.name;
+        }
     }
-    EXPECT_EQ(registrations, std::vector<std::string>{});
 
     // Within a simulation that loads: the activation that exists is registered and the engine's
     // tables hold the two activations the file has, not two thousand million.
