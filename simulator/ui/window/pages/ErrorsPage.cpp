@@ -297,7 +297,6 @@ void ErrorsPage::DrawPage() {
     txtErrorDescription_->setEnabled(editable);
     txtErrorAnswersEditor_->setEnabled(editable);
     for (QRadioButton* radio : radios_) radio->setEnabled(editable);
-    ShowEngineAnswer();
 }
 
 void ErrorsPage::ShowEngineAnswer() {
