@@ -61,9 +61,13 @@ qint64 TextSize(const LanguageTexts& t) {
            t.posst.size() + t.stati.size() + t.umis.size();
 }
 
-Written WriteTexts(const LanguageTexts& t) {
+void WriteLanguageFiles(const LanguageTexts& t) {
     WriteLanguage("ita", t);
     WriteSharedTexts(DelimitedLine(1, "#F1=1#"), DelimitedLine(7, "2"));
+}
+
+Written WriteTexts(const LanguageTexts& t) {
+    WriteLanguageFiles(t);
     WriteFile(QStringLiteral("codec.ini"), CodecIni({{Language, "ita", "CP1258"}}));
     return {TextSize(t), StoredSize()};
 }
@@ -164,8 +168,10 @@ Written WriteLanguagesOfSize(int count, qint64 textBytes) {
     return w;
 }
 
+void WriteSampleLanguage() { WriteLanguageFiles(SampleTexts("ita")); }
+
 void WriteCodecIni(int sections) {
-    WriteTexts(SampleTexts("ita"));
+    WriteSampleLanguage();
     std::vector<CatalogueFixture::Language> languages;
     languages.reserve(static_cast<std::size_t>(sections));
     for (int i = 1; i <= sections; ++i)
@@ -173,40 +179,9 @@ void WriteCodecIni(int sections) {
     WriteFile(QStringLiteral("codec.ini"), CodecIni(languages));
 }
 
-const char* WorstCodecFormName(WorstCodecForm form) {
-    switch (form) {
-    case WorstCodecForm::Sections:
-        return "a section a line";
-    case WorstCodecForm::SectionsOfOneKey:
-        return "sections of one key";
-    case WorstCodecForm::Keys:
-        return "a key a line";
-    }
-    return "";
-}
-
-void WriteWorstCodecIni(WorstCodecForm form, qint64 bytes) {
-    WriteTexts(SampleTexts("ita"));
-    QByteArray text;
-    text.reserve(bytes + 64);
-    if (form == WorstCodecForm::Keys)
-        text += "[s]\n";
-    for (std::int32_t i = 0; text.size() < bytes; ++i) {
-        const QByteArray name = QByteArray::number(i, 16);
-        switch (form) {
-        case WorstCodecForm::Sections:
-            text += '[' + name + "]\n";
-            break;
-        case WorstCodecForm::SectionsOfOneKey:
-            text += '[' + name + "]\n" + name + "_k=v\n";
-            break;
-        case WorstCodecForm::Keys:
-            text += name + "=v\n";
-            break;
-        }
-    }
-    text.truncate(bytes);
-    WriteFile(QStringLiteral("codec.ini"), text);
+void WriteWorstCodecIni(CatalogueFixture::WorstCodecForm form, qint64 bytes) {
+    WriteSampleLanguage();
+    WriteFile(QStringLiteral("codec.ini"), WorstCodecIni(form, bytes));
 }
 
 void WriteEcuDatabase(int records) {

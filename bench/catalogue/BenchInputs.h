@@ -3,6 +3,8 @@
 // language folder of a given size of expanded text, a stored file that expands far beyond what
 // it stores, a codec.ini of many languages and a vehicle database whose one system has many ECU
 // records.
+#include "CatalogueFixtures.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -36,18 +38,15 @@ constexpr int MaxLanguages = 6;
 extern const char* const LanguageIds[MaxLanguages];
 Written WriteLanguagesOfSize(int count, qint64 textBytes);
 
+// The small sample language and the texts beside it, without codec.ini.
+void WriteSampleLanguage();
+
 // The small sample language and codec.ini with the languages 1 to sections, each in its own
 // section, every one with the language folder "text/ita/".
 void WriteCodecIni(int sections);
 
-// The costliest forms of codec.ini: every short line a section of its own, a section and its
-// one key, or a key of the one section (the shortest names that stay distinct).
-enum class WorstCodecForm { Sections, SectionsOfOneKey, Keys };
-constexpr WorstCodecForm WorstCodecForms[] = {WorstCodecForm::Sections, WorstCodecForm::SectionsOfOneKey,
-                                              WorstCodecForm::Keys};
-const char* WorstCodecFormName(WorstCodecForm form);
-// The small sample language and a codec.ini of exactly bytes of that form.
-void WriteWorstCodecIni(WorstCodecForm form, qint64 bytes);
+// The small sample language and a codec.ini of exactly bytes of one of the costliest forms.
+void WriteWorstCodecIni(CatalogueFixture::WorstCodecForm form, qint64 bytes);
 
 // The car database: one maker, fuel, model and version, one system with records ECU records,
 // four a ECU (two part numbers, each with two engine codes).

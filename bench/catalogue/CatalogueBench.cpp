@@ -216,21 +216,21 @@ void CodecIni() {
         row(std::to_string(sections) + " languages, the last asked for", sections);
     }
     // The costliest files within the bound, and the costliest form one byte past it.
-    for (const BenchInputs::WorstCodecForm form : BenchInputs::WorstCodecForms) {
+    using CatalogueFixture::WorstCodecForm;
+    for (const WorstCodecForm form : CatalogueFixture::WorstCodecForms) {
         WorkingFolder folder;
         BenchInputs::WriteWorstCodecIni(form, bound);
-        row(std::string(BenchInputs::WorstCodecFormName(form)) + ", at the bound");
+        row(std::string(CatalogueFixture::WorstCodecFormName(form)) + ", at the bound");
     }
     for (const qint64 size : {bound + 1, qint64{16} * MiB}) {
         WorkingFolder folder;
-        BenchInputs::WriteWorstCodecIni(BenchInputs::WorstCodecForm::Sections, size);
-        row(std::string("a section a line, past the bound (refused)"));
+        BenchInputs::WriteWorstCodecIni(WorstCodecForm::Sections, size);
+        row(std::string(CatalogueFixture::WorstCodecFormName(WorstCodecForm::Sections)) + ", past the bound (refused)");
     }
     // An endless codec.ini: read no further than its bound, then the defaults apply.
     {
         WorkingFolder folder;
-        BenchInputs::WriteWorstCodecIni(BenchInputs::WorstCodecForm::Sections, 0);
-        fs::remove("codec.ini");
+        BenchInputs::WriteSampleLanguage();
         fs::create_symlink("/dev/zero", "codec.ini");
         row("a link to /dev/zero");
     }

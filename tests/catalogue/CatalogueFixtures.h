@@ -128,6 +128,49 @@ template <typename Languages> QByteArray CodecIni(const Languages& languages) {
 }
 inline QByteArray CodecIni(std::initializer_list<Language> languages) { return CodecIni<>(languages); }
 
+// The costliest forms of codec.ini for the INI store, a byte of text against the memory it
+// takes: every short line a section of its own, a section and its one key, or a key of the one
+// section (the shortest names that stay distinct).
+enum class WorstCodecForm { Sections, SectionsOfOneKey, Keys };
+inline constexpr WorstCodecForm WorstCodecForms[] = {WorstCodecForm::Sections, WorstCodecForm::SectionsOfOneKey,
+                                                     WorstCodecForm::Keys};
+
+inline const char* WorstCodecFormName(WorstCodecForm form) {
+    switch (form) {
+    case WorstCodecForm::Sections:
+        return "a section a line";
+    case WorstCodecForm::SectionsOfOneKey:
+        return "a section of one key a line";
+    case WorstCodecForm::Keys:
+        return "a key a line";
+    }
+    return "";
+}
+
+// A codec.ini of exactly bytes of that form.
+inline QByteArray WorstCodecIni(WorstCodecForm form, qint64 bytes) {
+    QByteArray text;
+    text.reserve(bytes + 64);
+    if (form == WorstCodecForm::Keys)
+        text += "[s]\n";
+    for (std::int32_t i = 0; text.size() < bytes; ++i) {
+        const QByteArray name = QByteArray::number(i, 16);
+        switch (form) {
+        case WorstCodecForm::Sections:
+            text += '[' + name + "]\n";
+            break;
+        case WorstCodecForm::SectionsOfOneKey:
+            text += '[' + name + "]\n" + name + "_k=v\n";
+            break;
+        case WorstCodecForm::Keys:
+            text += name + "=v\n";
+            break;
+        }
+    }
+    text.truncate(bytes);
+    return text;
+}
+
 // The plain texts of one language's catalogue files.
 struct LanguageTexts {
     QByteArray ecu;     // fixed width: EcuLine

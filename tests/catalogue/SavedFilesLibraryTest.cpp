@@ -32,7 +32,6 @@
 #include <array>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -273,47 +272,27 @@ TEST_F(SavedFiles, ADanglingLinkAsMainIniCreatesNothingOutsideTheWorkingFolder) 
     EXPECT_EQ(fs::read_symlink("main.ini"), target);
 }
 
-namespace {
-
-// The costliest codec.ini forms of a given size: every line a section of its own, a section
-// of one key each, every line a key of one section (the shortest names that stay distinct).
-struct WorstForm {
-    const char* name;
-    std::string (*line)(int i);
-};
-
-std::string Hex(int i) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(i));
-    return text;
-}
-
-const WorstForm WorstForms[] = {
-    {"a section a line", [](int i) { return "[" + Hex(i) + "]\n"; }},
-    {"a section of one key a line", [](int i) { return "[" + Hex(i) + "]\n" + Hex(i) + "_k=v\n"; }},
-    {"a key a line", [](int i) { return i == 0 ? std::string("[s]\n") : Hex(i) + "=v\n"; }},
-};
-
-std::string OfSize(const WorstForm& form, std::size_t size) {
-    std::string text;
-    text.reserve(size + 64);
-    for (int i = 0; text.size() < size; ++i)
-        text += form.line(i);
-    text.resize(size);
-    return text;
-}
-
-} // namespace
-
 // The costliest codec.ini within the bound is read whole at InitText and InitDbText (what that
-// costs, the benchmark measures: catalogue_bench codec), and one byte past it is refused with its
-// debug line.
+// costs, the benchmark measures: catalogue_bench codec), and one byte past it is refused as a
+// whole with its debug line: the defaults apply.
 TEST_F(SavedFiles, TheCostliestCodecIniWithinTheBoundIsReadAndOneByteMoreIsRefused) {
     WriteLanguage("ita", SampleTexts("ita"));
     WriteSharedTexts(DelimitedLine(1, "#F1=1#"), DelimitedLine(1, "kind one"));
-    for (const WorstForm& form : WorstForms) {
-        SCOPED_TRACE(form.name);
-        WriteAll("codec.ini", OfSize(form, static_cast<std::size_t>(IniFileText::FileLimit)));
+    const std::string refusal =
+        "main: catalogue: ./codec.ini holds more than " + std::to_string(IniFileText::FileLimit) + " bytes: refused";
+    const struct {
+        WorstCodecForm form;
+        qint64 size;
+        bool refused;
+    } cases[] = {
+        {WorstCodecForm::Sections, IniFileText::FileLimit, false},
+        {WorstCodecForm::SectionsOfOneKey, IniFileText::FileLimit, false},
+        {WorstCodecForm::Keys, IniFileText::FileLimit, false},
+        {WorstCodecForm::Sections, IniFileText::FileLimit + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(WorstCodecFormName(c.form)) + ", " + std::to_string(c.size) + " bytes");
+        WriteFile(QStringLiteral("codec.ini"), WorstCodecIni(c.form, c.size));
         const ChildRun::Outcome o = ChildRun::Run(
             [&](std::string& report) {
                 const LogCapture log;
@@ -325,36 +304,19 @@ TEST_F(SavedFiles, TheCostliestCodecIniWithinTheBoundIsReadAndOneByteMoreIsRefus
                 const auto initText = reinterpret_cast<decltype(&::InitText)>(lib.Symbol("InitText"));
                 initText(Selection::Language, Selection::CodecOn);
                 lib.initDbText(Selection::Language, Selection::CodecOn);
-                if (HasLineWith(log.Lines(), "codec.ini holds more than")) {
-                    report = "refused within the bound:" + Joined(log.Lines());
+                if (c.refused && !HasLineWith(log.Lines(), refusal)) {
+                    report = "no debug line refuses it:" + Joined(log.Lines());
                     return 3;
+                }
+                if (!c.refused && HasLineWith(log.Lines(), "codec.ini holds more than")) {
+                    report = "refused within the bound:" + Joined(log.Lines());
+                    return 4;
                 }
                 return 0;
             },
             CallLimit, MemoryCapKb);
         ExpectAnswered(o);
     }
-    // Past the bound: refused as a whole, the defaults apply.
-    WriteAll("codec.ini", OfSize(WorstForms[0], static_cast<std::size_t>(IniFileText::FileLimit) + 1));
-    const ChildRun::Outcome o = ChildRun::Run(
-        [&](std::string& report) {
-            const LogCapture log;
-            SelectionLibrary lib;
-            if (!lib.Loaded() || !lib.AllNamedBound()) {
-                report = "cannot bind the library: " + lib.Error();
-                return 2;
-            }
-            lib.initDbText(Selection::Language, Selection::CodecOn);
-            const std::string line = "main: catalogue: ./codec.ini holds more than " +
-                                     std::to_string(IniFileText::FileLimit) + " bytes: refused";
-            if (!HasLineWith(log.Lines(), line)) {
-                report = "no debug line refuses it:" + Joined(log.Lines());
-                return 3;
-            }
-            return 0;
-        },
-        CallLimit, MemoryCapKb);
-    ExpectAnswered(o);
 }
 
 // A file system that cannot be had here skips its cases instead of failing them; say so once.
