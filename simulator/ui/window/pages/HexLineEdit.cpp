@@ -153,8 +153,8 @@ bool HexLineEdit::Take(const QString& text, std::optional<int> at) {
     }
 }
 
-bool HexLineEdit::InsertAsTyped(const QString& text) {
-    if (!Take(text)) return false;
+bool HexLineEdit::InsertAsTyped(const QString& text, std::optional<int> at) {
+    if (!Take(text, at)) return false;
     // A text without digits typed nothing, so nothing is released either.
     if (!text.trimmed().isEmpty()) emit keyReleased(Qt::Key_Paste);
     return true;
@@ -198,10 +198,8 @@ void HexLineEdit::dropEvent(QDropEvent* event) {
         return;
     }
     // Where the text is let go, as typed there; refused, the source keeps it.
-    const QString text = event->mimeData()->text();
-    if (Take(text, cursorPositionAt(event->position().toPoint()))) {
+    if (InsertAsTyped(event->mimeData()->text(), cursorPositionAt(event->position().toPoint()))) {
         event->acceptProposedAction();
-        if (!text.trimmed().isEmpty()) emit keyReleased(Qt::Key_Paste);
     } else {
         event->setDropAction(Qt::IgnoreAction);
         event->accept();

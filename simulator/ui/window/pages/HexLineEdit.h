@@ -37,11 +37,11 @@ public:
     // Times a refused key or text beeped.
     int Beeps() const { return beeps_; }
 
-    // Text arriving in one piece (the primary selection, a drop, an input method) at the caret:
-    // its digits as typed, then a release as a key's (keyReleased with Qt::Key_Paste), so the
-    // owner follows as it follows keys. False when refused (one beep, the editor as it was) or
-    // read-only.
-    bool InsertAsTyped(const QString& text);
+    // Text arriving in one piece (the primary selection, a drop, an input method) at the caret,
+    // or at the position given: its digits as typed, then a release as a key's (keyReleased with
+    // Qt::Key_Paste), so the owner follows as it follows keys. False when refused (one beep, the
+    // editor as it was) or read-only.
+    bool InsertAsTyped(const QString& text, std::optional<int> at = std::nullopt);
     // An edit the owner refused: the text it holds shown again, the caret where the refused
     // digits went in (as far before the end as it was), so typing goes on from there.
     void PutBack(const QString& held);
