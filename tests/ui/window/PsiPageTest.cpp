@@ -462,10 +462,8 @@ TEST_F(PsiPageTest, SearchFromAnotherPageShowsTheNodeFound) {
     SetMemoryInc("2");
     LoadFixture();
     Boxes();
+    ASSERT_NO_FATAL_FAILURE(ShowPage(FormPage::Errors));
     auto& pages = *Control<QTabWidget>(*window, "pgPageControl");
-    pages.setCurrentIndex(static_cast<int>(FormPage::Errors));
-    window->activateWindow();
-    ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == window.get(); }));
     const int deep = Tree().topLevelItemCount() - 1;
     ASSERT_EQ(Node(deep)->text(0).toStdString(), "Request 2243");
     const auto inView = [&](QTreeWidgetItem* item) {
