@@ -218,9 +218,10 @@ TEST(HexLineEdit, TheSelectionAnInputMethodAndOtherDragsGoThroughTheKeyLogicOrPa
     edit.setText("12 34");
     edit.setCursorPosition(5);
 
-    // A middle click takes the primary selection where the platform has one; never the
-    // clipboard, and never past the key logic. (Qt's offscreen platform has no selection: there
-    // the click changes nothing, and the selection's text takes the same way as InsertAsTyped.)
+    // A middle click takes the primary selection where the platform has one, never the
+    // clipboard. The offscreen platform the tests run on has no selection, so here these lines
+    // check only that the click changes nothing and does not beep (taking the clipboard's word
+    // would beep); the way the selection's text would go in is InsertAsTyped's, checked below.
     QClipboard& clipboard = *QGuiApplication::clipboard();
     clipboard.setText(QStringLiteral("timing"));
     clipboard.setText(QStringLiteral(" 34 32timing"), QClipboard::Selection);
@@ -240,7 +241,7 @@ TEST(HexLineEdit, TheSelectionAnInputMethodAndOtherDragsGoThroughTheKeyLogicOrPa
     EXPECT_EQ(edit.Beeps(), beeps + 2);
     EXPECT_TRUE(released.empty());
     EXPECT_TRUE(edit.InsertAsTyped(QStringLiteral("ab")));
-    EXPECT_EQ(edit.text().endsWith(QStringLiteral(" ab")), true) << edit.text().toStdString();
+    EXPECT_TRUE(edit.text().endsWith(QStringLiteral(" ab"))) << edit.text().toStdString();
     EXPECT_EQ(released, std::vector<int>{Qt::Key_Paste});
 
     // An input method's commit goes the same way; a composition in progress changes nothing.
