@@ -462,6 +462,11 @@ TEST_F(ControllerTest, HostileFilesEndWithAMessageAndSizeOnlyWhatTheyHold) {
          "Message: Load ini function error!\n[PROTOCOL] Len_Header_Rx=1073741824 is out of range: a header has at most "
          "4095 bytes!",
          0, 0, {}},
+        // Half a byte does not keep a text from being measured against what the protocol carries.
+        {"a fault-reading answer of two million digits and one",
+         protocol + "[ERROR_10]\r\nR=18\r\nA_1=58\r\n[ERROR_12]\r\nA_1=58\r\nA_2=" + std::string(2000001, 'a') + "\r\n",
+         "Message: Load ini function error!\n[ERROR_12] A_2 is out of range: 1000001 bytes, but CAN_Standard carries at most 255 bytes!",
+         0, 0, {}},
     };
     for (const Case& c : cases) {
         registrations.clear();
