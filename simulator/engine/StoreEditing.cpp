@@ -84,17 +84,13 @@ void TRequestStore::InsertItem(TAllRequest& table, const TAnsReqItem& item) {
 
 void TRequestStore::RefuseTexts(const std::string* request, const std::vector<std::string>* answers,
                                 std::uint8_t type, const std::string* description, const std::string* name) const {
-    // The rules' refusals; half a byte is the store's own check (below, or where the text is set).
     const auto refuse = [](const std::string& message) {
         if (!message.empty()) throw Exception(message);
     };
-    const auto oddAside = [](const std::string& text, const std::string& message) {
-        return text.size() % 2 != 0 ? std::string() : message;
-    };
     if (rules_ != nullptr) {
-        if (request != nullptr) refuse(oddAside(*request, rules_->RequestRefusal(*request)));
+        if (request != nullptr) refuse(rules_->RequestRefusal(*request));
         if (answers != nullptr)
-            for (const std::string& answer : *answers) refuse(oddAside(answer, rules_->AnswerRefusal(answer, type)));
+            for (const std::string& answer : *answers) refuse(rules_->AnswerRefusal(answer, type));
         if (description != nullptr) refuse(rules_->NameRefusal(*description));
         if (name != nullptr) refuse(rules_->NameRefusal(*name));
     }
