@@ -7,9 +7,13 @@
 // method's commit; typed keys never make one in a line edit): the edit is undone before anything
 // hears of it, the field keeps its text, and one box says why once the edit is over.
 //
-// The refusal is the line edit's validator, which sees every edit a user makes and none that
-// the program makes with setText. It refuses line breaks only: the file holds other control
-// characters inside a value, and a text read from it must never be refused.
+// The refusal is the line edit's validator. Qt asks it about every change of the text, the
+// program's setText too (that text is shown whatever the answer, so one with a line break would
+// still open the box); but every text the program sets in these fields, and in the views' line
+// editors from their cells, is one line: read from the file, whose reader ends a line at each CR
+// and LF and whose code page has no other line break, or one such a field took before. It
+// refuses line breaks only: the file holds other control characters inside a value, and a text
+// read from it must never be refused.
 #include <functional>
 #include <string>
 
