@@ -119,7 +119,6 @@ public:
     // The rules every text of an edit is held to before anything changes (none: the store's own
     // checks only). The rules must outlive the store or be replaced first. Editing thread.
     void SetRules(const TTextRules* rules) { rules_ = rules; }
-    const TTextRules* Rules() const { return rules_; }
     // From now on, edits that do not fit the tables grow them (see above). Editing thread.
     void AllowGrowth(TStoreGrowth growth);
     bool GrowthAllowed() const { return growth_.has_value(); }
