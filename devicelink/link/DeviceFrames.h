@@ -30,12 +30,19 @@ constexpr std::size_t MaxFrameSize = 1024;  // longer frames are refused at thei
 constexpr std::uint8_t AnswerOffset = 0x40; // the answer's service is the request's plus this
 constexpr std::uint8_t NotAvailable = 0x7F; // byte 7 of an answer for an item the device lacks
 // A device still in transparent mode sends frames of that mode: 5B, total length (bytes 1-2),
-// 30, ... Byte 3 of a normal-mode frame is 00, so byte 3 tells the two apart once four bytes are
-// in; the length field of a transparent frame then tells where it ends.
-constexpr std::size_t TransparentHeadSize = 4;
-constexpr std::size_t TransparentMarkerOffset = 3;
+// 30, code, ..., check byte (TransparentLink). Byte 3 of a normal-mode frame is 00, so byte 3
+// tells the two apart once four bytes are in; the length field of a transparent frame then tells
+// where it ends.
 constexpr std::uint8_t TransparentMarker = 0x30;
-constexpr std::size_t MinTransparentFrame = 6; // header, code, check byte
+constexpr std::size_t TransparentLengthKnownAt = 3; // 5B and the length field are in
+constexpr std::size_t TransparentMarkerOffset = TransparentLengthKnownAt;
+constexpr std::size_t TransparentHeadSize = TransparentMarkerOffset + 1;
+// The shortest frame of that layout: header, code, check byte. The normal-mode reader drops
+// every frame of the layout it meets, this short one too, rather than read its code and check
+// byte as a normal-mode length; the transparent reader dispatches only frames that carry a
+// status byte as well.
+constexpr std::size_t MinTransparentFrame = 6;
+constexpr std::size_t MinTransparentAnswer = MinTransparentFrame + 1;
 
 // Sum of n bytes modulo 65536.
 std::uint16_t CheckWord(const std::uint8_t* bytes, std::size_t n);

@@ -31,6 +31,7 @@
 // the purge, and when it is full the oldest frame is dropped, with a debug line saying so.
 #include "ByteLink.h"
 #include "DeviceClock.h"
+#include "DeviceFrames.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -42,8 +43,8 @@
 
 class TransparentLink {
 public:
-    static constexpr std::uint8_t Start = 0x5B;
-    static constexpr std::uint8_t Marker = 0x30; // byte 3 of every frame
+    static constexpr std::uint8_t Start = DeviceFrame::Start;
+    static constexpr std::uint8_t Marker = DeviceFrame::TransparentMarker; // byte 3 of every frame
     static constexpr std::uint8_t CodeProtocolSet = '0';
     static constexpr std::uint8_t CodeEcuStartStop = '1';
     static constexpr std::uint8_t CodeBusFrame = '2';
@@ -55,9 +56,9 @@ public:
     static constexpr std::uint8_t StatusError = 0x81;
 
     static constexpr std::size_t HeaderSize = 5;       // 5B, length, 30, code
-    static constexpr std::size_t LengthKnownAt = 3;    // bytes stored when the total is known
+    static constexpr std::size_t LengthKnownAt = DeviceFrame::TransparentLengthKnownAt;
     static constexpr std::size_t MaxFrameSize = 1024;
-    static constexpr std::size_t MinAnswerSize = 7;    // header, status, check byte
+    static constexpr std::size_t MinAnswerSize = DeviceFrame::MinTransparentAnswer; // header, status, check byte
     static constexpr std::size_t ProtocolBlockSize = 51;
     static constexpr std::size_t ListRoom = 20;
     static constexpr std::size_t ProtocolSetSize = 120;

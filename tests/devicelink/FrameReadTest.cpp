@@ -105,6 +105,9 @@ TEST(DeviceFrameRead, RxControllaCases) {
          RECEIVE_TIME_OUT, "main: leggikrix: RxControlla: RECEIVE_TIME_OUT (200)"},
         {"a transparent head with an impossible length", {{0, overLongTransparent}, {10, GoodAnswer}}, 3000,
          RECEIVE_ERR, "main: leggikrix: RxControlla: RECEIVE_ERR"},
+        {"the shortest transparent frame, without a status byte, before the answer",
+         {{0, KrixEmu::TransparentFrame(KrixEmu::CodeBusFrame + KrixEmu::CodeAnswerOffset, {})}, {3, GoodAnswer}}, 3000,
+         RECEIVE_OK, "main: leggikrix: RxControlla: transparent frame of 6 bytes dropped"},
     };
     ASSERT_EQ(longest.size(), 1024u);
     for (const Case& c : cases) {

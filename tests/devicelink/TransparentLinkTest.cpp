@@ -18,7 +18,7 @@ constexpr std::uint8_t Error = 0x81;
 constexpr std::size_t ProtocolSetSize = 120;
 constexpr std::size_t BlockAt = 5, Len1At = 56, List1At = 57, Len2At = 77, List2At = 78, Len3At = 98, List3At = 99;
 constexpr std::size_t ListRoom = 20;
-constexpr std::uint32_t AnswerTimeoutMs = 3000;
+constexpr std::uint32_t CommandAnswerMs = 3000; // how long a command waits for its answer
 
 std::uint8_t Xor(const Bytes& b, std::size_t n) {
     std::uint8_t x = 0;
@@ -28,7 +28,7 @@ std::uint8_t Xor(const Bytes& b, std::size_t n) {
 }
 
 // A frame as the device sends it: header, code, status, data, check byte.
-Bytes DeviceFrame(std::uint8_t code, std::uint8_t status, const Bytes& data = {}, std::uint8_t marker = Marker) {
+Bytes FromDevice(std::uint8_t code, std::uint8_t status, const Bytes& data = {}, std::uint8_t marker = Marker) {
     const std::size_t total = 7 + data.size();
     Bytes f{Start, static_cast<std::uint8_t>(total >> 8), static_cast<std::uint8_t>(total), marker, code, status};
     f.insert(f.end(), data.begin(), data.end());
@@ -153,16 +153,16 @@ TEST(TransparentDispatch, FramesWhileReady) {
         std::size_t queued;
     };
     const Case cases[] = {
-        {"p ok", DeviceFrame('p', Ok), TransparentLink::StateReady, 0},
-        {"p refused", DeviceFrame('p', Error), TransparentLink::StateRefused, 0},
-        {"q ok", DeviceFrame('q', Ok), TransparentLink::StateReady, 0},
-        {"q other status", DeviceFrame('q', 0x00), TransparentLink::StateRefused, 0},
-        {"r with a bus frame", DeviceFrame('r', Ok, {0x01, 0x02, 0x03}), TransparentLink::StateReady, 1},
-        {"r without data", DeviceFrame('r', Ok), TransparentLink::StateReady, 0},
-        {"r bus error", DeviceFrame('r', Error), TransparentLink::StateError, 0},
-        {"r other status", DeviceFrame('r', 0x82), TransparentLink::StateRefused, 0},
-        {"byte 3 not '0'", DeviceFrame('p', Ok, {}, 0x31), TransparentLink::StateRefused, 0},
-        {"unknown code", DeviceFrame('s', Ok), TransparentLink::StateRefused, 0},
+        {"p ok", FromDevice('p', Ok), TransparentLink::StateReady, 0},
+        {"p refused", FromDevice('p', Error), TransparentLink::StateRefused, 0},
+        {"q ok", FromDevice('q', Ok), TransparentLink::StateReady, 0},
+        {"q other status", FromDevice('q', 0x00), TransparentLink::StateRefused, 0},
+        {"r with a bus frame", FromDevice('r', Ok, {0x01, 0x02, 0x03}), TransparentLink::StateReady, 1},
+        {"r without data", FromDevice('r', Ok), TransparentLink::StateReady, 0},
+        {"r bus error", FromDevice('r', Error), TransparentLink::StateError, 0},
+        {"r other status", FromDevice('r', 0x82), TransparentLink::StateRefused, 0},
+        {"byte 3 not '0'", FromDevice('p', Ok, {}, 0x31), TransparentLink::StateRefused, 0},
+        {"unknown code", FromDevice('s', Ok), TransparentLink::StateRefused, 0},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -181,13 +181,13 @@ TEST(TransparentDispatch, APendingCommandEndsOnlyWithItsOwnAnswer) {
         std::size_t queued;
     };
     const Case cases[] = {
-        {"its answer", {DeviceFrame('p', Ok)}, TransparentLink::StateReady, 0},
-        {"its answer, refused", {DeviceFrame('p', Error)}, TransparentLink::StateRefused, 0},
-        {"the other command's answer", {DeviceFrame('q', Ok)}, TransparentLink::StatePending, 0},
-        {"a bus frame", {DeviceFrame('r', Ok, {0x02, 0x10, 0x03})}, TransparentLink::StatePending, 1},
-        {"a bus error", {DeviceFrame('r', Error)}, TransparentLink::StatePending, 0},
-        {"noise, then its answer", {{0x00, 0x13}, DeviceFrame('p', Ok)}, TransparentLink::StateReady, 0},
-        {"a bus frame, then its answer", {DeviceFrame('r', Ok, {0x07}), DeviceFrame('p', Ok)}, TransparentLink::StateReady, 1},
+        {"its answer", {FromDevice('p', Ok)}, TransparentLink::StateReady, 0},
+        {"its answer, refused", {FromDevice('p', Error)}, TransparentLink::StateRefused, 0},
+        {"the other command's answer", {FromDevice('q', Ok)}, TransparentLink::StatePending, 0},
+        {"a bus frame", {FromDevice('r', Ok, {0x02, 0x10, 0x03})}, TransparentLink::StatePending, 1},
+        {"a bus error", {FromDevice('r', Error)}, TransparentLink::StatePending, 0},
+        {"noise, then its answer", {{0x00, 0x13}, FromDevice('p', Ok)}, TransparentLink::StateReady, 0},
+        {"a bus frame, then its answer", {FromDevice('r', Ok, {0x07}), FromDevice('p', Ok)}, TransparentLink::StateReady, 1},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -201,7 +201,7 @@ TEST(TransparentDispatch, APendingCommandEndsOnlyWithItsOwnAnswer) {
     // A frame with a wrong check byte is no answer either.
     Fixture f;
     ASSERT_TRUE(f.SendProtocolSet());
-    Bytes bad = DeviceFrame('p', Ok);
+    Bytes bad = FromDevice('p', Ok);
     bad.back() ^= 0x01;
     f.link.Then(5, bad);
     f.TurnUntilRead();
@@ -212,20 +212,20 @@ TEST(TransparentDispatch, ASilentDeviceFailsTheCommandAfterItsTimeOut) {
     Fixture f;
     ASSERT_TRUE(f.t.sendEcuStartStop(1));
     const std::uint64_t written = f.clock.NowMs();
-    while (f.clock.NowMs() - written < AnswerTimeoutMs - 50) {
+    while (f.clock.NowMs() - written < CommandAnswerMs - 50) {
         f.t.turn(); // empty reads do not end the wait
         ASSERT_EQ(f.t.state(), TransparentLink::StatePending);
     }
-    while (f.clock.NowMs() - written < AnswerTimeoutMs + 50)
+    while (f.clock.NowMs() - written < CommandAnswerMs + 50)
         f.t.turn();
     EXPECT_EQ(f.t.state(), TransparentLink::StateRefused);
 
     // A late answer no longer counts as the command's; refused, nothing is read until a new
     // command or SetMode sets the state again.
-    f.link.Then(5, DeviceFrame('q', Ok));
+    f.link.Then(5, FromDevice('q', Ok));
     for (int i = 0; i < 20; ++i)
         f.t.turn();
-    EXPECT_EQ(f.link.Pending(), DeviceFrame('q', Ok).size());
+    EXPECT_EQ(f.link.Pending(), FromDevice('q', Ok).size());
     f.t.setState(TransparentLink::StateReady);
     f.TurnUntilRead(0);
     EXPECT_EQ(f.link.Pending(), 0u);
@@ -233,16 +233,16 @@ TEST(TransparentDispatch, ASilentDeviceFailsTheCommandAfterItsTimeOut) {
 
 TEST(TransparentDispatch, AfterABusErrorNothingIsReadUntilANewCommand) {
     Fixture f;
-    f.link.Then(5, DeviceFrame('r', Error));
+    f.link.Then(5, FromDevice('r', Error));
     f.TurnUntilRead(0);
     ASSERT_EQ(f.t.state(), TransparentLink::StateError);
-    f.link.Then(5, DeviceFrame('r', Ok, {0x01}));
+    f.link.Then(5, FromDevice('r', Ok, {0x01}));
     for (int i = 0; i < 20; ++i)
         f.t.turn();
     EXPECT_EQ(f.t.waitingFrames(), 0u);
     EXPECT_GT(f.link.Pending(), 0u);
     ASSERT_TRUE(f.t.sendEcuStartStop(1)); // purges the input and waits for 'q'
-    f.link.Then(5, DeviceFrame('q', Ok));
+    f.link.Then(5, FromDevice('q', Ok));
     f.TurnUntilRead();
     EXPECT_EQ(f.t.state(), TransparentLink::StateReady);
 }
@@ -251,7 +251,7 @@ TEST(TransparentDispatch, ACommandsPurgeEndsTheFrameTheReaderHasBegun) {
     // The reader has taken the head of a bus frame when a command purges the input; the rest of
     // that frame went with the purge, and the command's answer comes next. The answer is read as
     // a frame of its own, not as the rest of the cut one.
-    const Bytes busFrame = DeviceFrame('r', Ok, Bytes(40, 0x11));
+    const Bytes busFrame = FromDevice('r', Ok, Bytes(40, 0x11));
     constexpr std::size_t TakenBeforePurge = 6;
     for (const std::uint8_t command : {'0', '1'}) {
         SCOPED_TRACE(static_cast<char>(command));
@@ -259,7 +259,7 @@ TEST(TransparentDispatch, ACommandsPurgeEndsTheFrameTheReaderHasBegun) {
         f.link.Then(5, busFrame);
         f.link.BeforeWait(TakenBeforePurge + 1, [&] {
             ASSERT_TRUE(command == '0' ? f.SendProtocolSet() : f.t.sendEcuStartStop(0));
-            f.link.Then(5, DeviceFrame(command + 0x40, Ok));
+            f.link.Then(5, FromDevice(command + 0x40, Ok));
         });
         f.TurnUntilRead();
         EXPECT_EQ(f.t.state(), TransparentLink::StateReady);
@@ -269,8 +269,8 @@ TEST(TransparentDispatch, ACommandsPurgeEndsTheFrameTheReaderHasBegun) {
     // A frame read whole before the purge but not yet dispatched belongs to the time before the
     // command: it is neither queued nor taken as the command's answer.
     Fixture f;
-    f.link.Then(5, DeviceFrame('q', Ok));
-    f.link.Then(1, DeviceFrame('r', Ok, {0x01}));
+    f.link.Then(5, FromDevice('q', Ok));
+    f.link.Then(1, FromDevice('r', Ok, {0x01}));
     ASSERT_EQ(f.t.rxTransparent(), TransparentLink::ReadGood);
     ASSERT_TRUE(f.t.sendEcuStartStop(1));
     f.t.dispatchTransparent();
@@ -281,7 +281,7 @@ TEST(TransparentDispatch, ACommandsPurgeEndsTheFrameTheReaderHasBegun) {
 TEST(TransparentRead, ReaderLimits) {
     LogCapture log;
     Bytes long300(300 - 7, 0x3C);
-    const Bytes good300 = DeviceFrame('r', Ok, long300);
+    const Bytes good300 = FromDevice('r', Ok, long300);
     Bytes bad300 = good300;
     bad300[150] ^= 0x40;
     const Bytes overLong{Start, 0x04, 0x01, Marker, 'r', Ok, 0x00};
@@ -292,7 +292,7 @@ TEST(TransparentRead, ReaderLimits) {
         int result;
         const char* logLine;
     };
-    const Bytes frame = DeviceFrame('r', Ok, {0x01, 0x02});
+    const Bytes frame = FromDevice('r', Ok, {0x01, 0x02});
     const Case cases[] = {
         {"nothing there", {}, TransparentLink::ReadNothing, nullptr},
         {"noise byte", {{0, {0x13}}}, TransparentLink::ReadBad, "Rx Transparent ->hEADER nOT OK"},
@@ -331,7 +331,7 @@ TEST(TransparentQueue, BusFramesComeOutInOrderAndTheOldestGoesWhenFull) {
     const std::size_t n = TransparentLink::QueueCapacity + 2;
     for (std::size_t i = 0; i < n; ++i) {
         sent.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 0xAB});
-        f.link.Then(1, DeviceFrame('r', Ok, sent.back()));
+        f.link.Then(1, FromDevice('r', Ok, sent.back()));
     }
     f.TurnUntilRead(0);
     EXPECT_EQ(f.t.waitingLength(), 3);
@@ -341,7 +341,7 @@ TEST(TransparentQueue, BusFramesComeOutInOrderAndTheOldestGoesWhenFull) {
     EXPECT_EQ(f.t.waitingLength(), 0);
 
     // The purge before a command clears the frames not yet taken.
-    f.link.Then(1, DeviceFrame('r', Ok, {0x55}));
+    f.link.Then(1, FromDevice('r', Ok, {0x55}));
     f.TurnUntilRead(0);
     ASSERT_EQ(f.t.waitingFrames(), 1u);
     ASSERT_TRUE(f.t.sendEcuStartStop(0));
