@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "MessageSink.h"
 
 namespace {
 std::atomic<bool> replayPending{false};
+
+const std::string AutoAnswerLine = AutoAnswerInfo; // a log line holds its info by reference
 
 // Characters of a request of count bytes behind its leading byte.
 std::size_t TextChars(std::int32_t count) { return 2 + 2 * static_cast<std::size_t>(count); }
@@ -204,9 +207,8 @@ void RequestLoop::SendAutoAnswerMode2() {
     }
     if (current_.AnswerCount < 1) return;
     const TAnswer& answer = current_.Answers[0];
-    static const std::string autoAnswer = AutoAnswerInfo;
     SendAndLog(answer, Spacing::Mode2, Unsent::NothingWentOut,
-               {text_, answer.WireText, OriglioItemType::AutoAnswered, autoAnswer}, text_);
+               {text_, answer.WireText, OriglioItemType::AutoAnswered, AutoAnswerLine}, text_);
 }
 
 void RequestLoop::SendCyclic() {
@@ -262,12 +264,10 @@ void RequestLoop::PassMode2() {
         txInfo_.MultiFlag = channel ? 1 : 0;
         const std::string request = channel ? BuiltInRequestAAText : BuiltInRequest20Text;
         const std::string answer = channel ? BuiltInAnswerAAText : BuiltInAnswer20Text;
-        if (channel)
-            SendAndLog(BuiltInAnswerAA, sizeof BuiltInAnswerAA, Spacing::Mode2, Unsent::NothingWentOut,
-                       {request, answer, OriglioItemType::Answered, infoText_}, request);
-        else
-            SendAndLog(BuiltInAnswer20, sizeof BuiltInAnswer20, Spacing::Mode2, Unsent::NothingWentOut,
-                       {request, answer, OriglioItemType::Answered, infoText_}, request);
+        const std::span<const std::uint8_t> bytes =
+            channel ? std::span<const std::uint8_t>(BuiltInAnswerAA) : std::span<const std::uint8_t>(BuiltInAnswer20);
+        SendAndLog(bytes.data(), static_cast<int>(bytes.size()), Spacing::Mode2, Unsent::NothingWentOut,
+                   {request, answer, OriglioItemType::Answered, infoText_}, request);
         cyclicIndex_ = -1;
         return;
     }
