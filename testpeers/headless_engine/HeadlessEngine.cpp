@@ -154,17 +154,35 @@ std::string MakeSettingsFolder() {
         throw Exception("Cannot create a folder for ProgramSettings.ini: " + std::string(std::strerror(errno)));
     return pattern;
 }
+
+// The same folder however it is written ("bin", "./bin/", a link to it).
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::error_code ignored;
+    if (std::filesystem::equivalent(a, b, ignored))
+        return true;
+    const auto normal = [](const std::string& folder) {
+        std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+        return path.has_filename() ? path : path.parent_path();
+    };
+    return normal(a) == normal(b);
+}
 } // namespace
 
 std::optional<std::string> HeadlessEngine::Load(const std::string& simulationFile, const std::string& programFolder,
                                                 const std::string& comPort, std::chrono::milliseconds limit) {
     try {
         // One controller for every load, as the window has: its load ends the previous engine.
+        // The controller keeps the link libraries of the folder it was made with, so a load
+        // naming another folder would silently run the first one's.
         if (!controller_) {
             if (settingsFolder_.empty())
                 settingsFolder_ = MakeSettingsFolder();
             controller_ = std::make_unique<SimulationController>(programFolder, settingsFolder_, ApplicationTitle,
                                                                  *side_, *side_, *side_);
+            programFolder_ = programFolder;
+        } else if (!SameFolder(programFolder, programFolder_)) {
+            return "the link libraries are those of " + programFolder_ + ", the first load's program folder; " +
+                   programFolder + " needs a HeadlessEngine of its own";
         }
         // The controller names this port to the engine as the last step of the load.
         controller_->Program().SetDefaultPort(comPort);

@@ -49,7 +49,8 @@ public:
     // (a failed load's message box without its "Load ini function error!" line). Failures the
     // window's load shows and goes on after (a refused entry) are Message events only. Every load
     // goes through one controller, as the window's do: a second load (failed or not) ends the
-    // first engine, and the link libraries stay those of the first load's programFolder.
+    // first engine, and the link libraries stay those of the first load's programFolder, so a
+    // later load naming another folder fails and says so.
     std::optional<std::string> Load(const std::string& simulationFile, const std::string& programFolder,
                                     const std::string& comPort, std::chrono::milliseconds limit);
     // Go! and Stop: true once the engine reports running, or loaded again.
@@ -82,6 +83,7 @@ private:
     std::vector<EngineEvent> events_;
     std::unique_ptr<WindowSide> side_;
     std::string settingsFolder_; // ProgramSettings.ini of this object; empty until the first load
+    std::string programFolder_;  // the link libraries' folder, the first load's
     std::unique_ptr<SimulationController> controller_; // owns the engine; destroyed before the side
 };
 
