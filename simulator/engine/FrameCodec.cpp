@@ -3,7 +3,6 @@
 #include "Exception.h"
 
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 namespace {

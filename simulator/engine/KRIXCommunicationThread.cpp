@@ -1,6 +1,5 @@
 #include "KRIXCommunicationThread.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
