@@ -1,6 +1,7 @@
 #pragma once
 // How the units report failures: Rx routines raise again with their prefix, Tx routines show
-// the failure to the operator and return -1 (CAN_Opel's Tx routine raises instead).
+// the failure to the operator and return TxResult::FailureShown (CAN_Opel's Tx routine raises
+// instead).
 #include <exception>
 #include <string>
 
