@@ -35,7 +35,7 @@ TEST_P(FamilyBoundsEndToEndTest, TheLongestAnswerArrivesWholeOneByteMoreIsRefuse
     };
     EngineHarness harness;
     ASSERT_TRUE(harness.Load(setup));
-    EXPECT_TRUE(refusal.ends_with(Overlong(c.Answer.size() + 1, c.Unit, c.Answer.size()))) << refusal;
+    EXPECT_TRUE(refusal.ends_with(Overlong("Answer", c.Answer.size() + 1, c.Unit, c.Answer.size()))) << refusal;
 
     std::vector<BusFrame> traffic;
     ASSERT_TRUE(harness.Run(c.TesterFrames, 1, traffic));

@@ -16,22 +16,15 @@
 #include "FrameStructureTable.h"
 #include "KrixLinkApi.h"
 #include "MessageRules.h"
+#include "fixtures/FamilyBounds.h"
 
 namespace {
 
 // ---- what bounds a message --------------------------------------------------------------------
 
-// A first frame's low length byte behind 0x10, CAN_VAG's length byte, a LEN field of one byte.
-constexpr std::int32_t LengthByteLongest = 0xFF;
-// A first frame's 12-bit length: the longest message any unit delivers.
-constexpr std::int32_t TwelveBitLongest = 0xFFF;
 // One CAN frame: a channel message, an ECU activation, an end of communication.
 constexpr std::int32_t CanFrameBytes = 8;
-// The six low bits of an ISO 14230 format byte.
-constexpr std::int32_t FormatSixBitsLongest = 0x3F;
-// Pack pair 5 writes the length into the format's high nibble: four bits, or three when Fmt_Tx
-// sets the top one.
-constexpr std::int32_t FormatNibbleLongest = 0x0F;
+// Pack pair 5's length nibble when Fmt_Tx sets its top bit: three bits.
 constexpr std::int32_t FormatNibbleBelowTopBit = 0x07;
 // Mode 2 reads no longer request.
 constexpr std::int32_t Mode2RequestLongest = 512;
@@ -44,13 +37,7 @@ constexpr std::int32_t ThreeByteFormat = 3;       // row 17's FMT, which carries
 // ---- frame-structure rows and header values --------------------------------------------------
 
 constexpr int RowCan = 1;             // not read by pack pairs 1, 2, 4 and 6
-constexpr int RowFormatLength = 3;    // FMT;TGT;SRC;SID;DATA;CHS, the length in FMT, LenSub 3
-constexpr int RowLengthByte = 4;      // FMT;SRC;TGT;LEN;SID;DATA;CHS, LenSub 4
 constexpr int RowNoLength = 17;       // FMT;DATA;CHS with a three-byte FMT and no length at all
-constexpr std::int32_t HeaderFormatLength = 3; // Len_Header_Rx that makes FrameLength the text's bytes
-constexpr std::int32_t HeaderLengthByte = 4;
-constexpr std::uint32_t AddressModeFormat = 0x80; // Fmt_Tx: target and source bytes follow
-constexpr std::uint32_t BareFormat = 0x00;
 
 constexpr std::uint8_t ReadData = 0x22;      // a data request's first byte
 constexpr std::uint8_t ReadDataAnswer = 0x62;
@@ -201,11 +188,6 @@ struct MessageTexts {
     std::string File;
     std::string Display;
 };
-
-std::string Overlong(const char* what, std::int32_t bytes, const char* unit, std::int32_t longest) {
-    return std::string("Overlong ") + what + ": " + std::to_string(bytes) + " bytes, but " + unit +
-           " carries at most " + std::to_string(longest) + " bytes!";
-}
 
 class FamilyRulesTest : public ::testing::TestWithParam<Family> {
 protected:
