@@ -134,6 +134,9 @@ std::unique_ptr<TIniSectionTable> ParseIniFile(const QString& path, FileRead* ho
     return ParseIniText(read.bytes);
 }
 
+namespace {
+
+// The debug line of a save that failed or was refused; empty for a save that succeeded.
 QByteArray SaveNote(const QString& path, const WholeFileWrite::Outcome& outcome) {
     using WholeFileWrite::Step;
     const QByteArray name = path.toLocal8Bit();
@@ -175,6 +178,8 @@ QByteArray SaveNote(const QString& path, const WholeFileWrite::Outcome& outcome)
     }
     return head + "unknown failure" + error;
 }
+
+} // namespace
 
 bool WriteIniFile(const TIniSectionTable* table, const QString& path) {
     if (table == nullptr || path.isEmpty())

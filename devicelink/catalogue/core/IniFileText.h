@@ -17,7 +17,6 @@
 // that holds no regular file (a socket, pipe, device or folder) or a link to nothing is left
 // alone. Each refusal and failure writes a debug line that says why.
 #include "TIniTables.h"
-#include "WholeFileWrite.h"
 
 #include <QString>
 
@@ -45,10 +44,8 @@ enum class FileRead {
 std::unique_ptr<TIniSectionTable> ParseIniFile(const QString& path, FileRead* how = nullptr);
 // The sections of file bytes.
 std::unique_ptr<TIniSectionTable> ParseIniText(const QByteArray& text);
-// False without a table or a path, or when the file is not saved (with a debug line: SaveNote).
+// False without a table or a path, or when the file is not saved, with a debug line:
+// "main: catalogue: <path> not saved: <why> (<system error>); <path> is left as it was".
 bool WriteIniFile(const TIniSectionTable* table, const QString& path);
-// The debug line of a save that failed or was refused: "main: catalogue: <path> not saved:
-// <why> (<system error>); <path> is left as it was"; empty for a save that succeeded.
-QByteArray SaveNote(const QString& path, const WholeFileWrite::Outcome& outcome);
 
 } // namespace IniFileText
