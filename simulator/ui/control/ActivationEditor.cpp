@@ -97,10 +97,9 @@ bool ActivationEditor::Refresh() { return !shown_ || Write(); }
 void ActivationEditor::RequireCarried(const std::vector<ActivationStep>& steps) const {
     if (!MessageRules::NameAllowed(name_)) throw Exception(LineBreakRefusal);
     for (const ActivationStep& step : steps) {
-        if (const MessageFault fault = rules_->CheckRequest(step.Request)) throw Exception(fault.Message(true));
-        for (const std::string& answer : step.Answers)
-            if (const MessageFault fault = rules_->CheckAnswer(answer, RequestType::Activation))
-                throw Exception(fault.Message(false));
+        if (std::string refusal = ExchangeRefusal(*rules_, step.Request, step.Answers, RequestType::Activation);
+            !refusal.empty())
+            throw Exception(std::move(refusal));
         if (!MessageRules::NameAllowed(step.Description)) throw Exception(LineBreakRefusal);
     }
 }

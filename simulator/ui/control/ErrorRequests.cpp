@@ -315,17 +315,12 @@ bool ErrorRequestsEditor::Drop(const std::string& request, const TStringList& sh
     const TStringList answers = AnswersUpToFirstEmpty(shownAnswers);
     TStringList fileAnswers;
     for (const std::string& a : answers) fileAnswers.push_back(FoldAsciiCase(StripBlanks(a)));
-    const bool oddAnswer = std::any_of(fileAnswers.begin(), fileAnswers.end(), Odd);
-    std::string refusal = fileRequest.empty() || Odd(fileRequest) ? OddRequestMessage
-                          : oddAnswer                             ? OddAnswerMessage
-                          : fileAnswers.empty()                   ? DropWithoutAnswerMessage
-                                                                  : "";
-    // What the load would refuse is not taken.
-    if (const MessageFault fault = rules_->CheckRequest(fileRequest); refusal.empty() && fault)
-        refusal = fault.Message(true);
-    for (const std::string& a : fileAnswers)
-        if (const MessageFault fault = rules_->CheckAnswer(a, RequestType::FaultReading); refusal.empty() && fault)
-            refusal = fault.Message(false);
+    // What the load would refuse is not taken; an empty request, which the rules let pass, is
+    // refused as one of half a byte.
+    std::string refusal = fileRequest.empty()
+                              ? std::string(OddRequestMessage)
+                              : ExchangeRefusal(*rules_, fileRequest, fileAnswers, RequestType::FaultReading);
+    if (refusal.empty() && fileAnswers.empty()) refusal = DropWithoutAnswerMessage;
     if (!refusal.empty()) {
         if (show_) show_(ErrorPageFailurePrefix + refusal);
         return false;

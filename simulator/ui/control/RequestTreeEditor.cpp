@@ -81,9 +81,8 @@ void RequestTreeEditor::Fail(const std::exception& e) {
 void RequestTreeEditor::RequireCarried(const std::string& request, const TStringList& answers) {
     const MessageRules* rules = host_.Rules();
     if (rules == nullptr) return;
-    if (const MessageFault fault = rules->CheckRequest(request)) throw Exception(fault.Message(true));
-    for (const std::string& answer : answers)
-        if (const MessageFault fault = rules->CheckAnswer(answer, RequestType::PSI)) throw Exception(fault.Message(false));
+    if (std::string refusal = ExchangeRefusal(*rules, request, answers, RequestType::PSI); !refusal.empty())
+        throw Exception(std::move(refusal));
 }
 
 // ---- selection --------------------------------------------------------------------------------

@@ -1,7 +1,16 @@
 #include "SimulationEdits.h"
 
 #include "FrameCodec.h"
+#include "MessageRules.h"
 #include "StoreOperations.h"
+
+std::string ExchangeRefusal(const MessageRules& rules, const std::string& request, const TStringList& answers,
+                            std::uint8_t type) {
+    if (const MessageFault fault = rules.CheckRequest(request)) return fault.Message(true);
+    for (const std::string& answer : answers)
+        if (const MessageFault fault = rules.CheckAnswer(answer, type)) return fault.Message(false);
+    return {};
+}
 
 bool StoreEdits::AddRequest(const std::string& request, const TStringList& answers, const std::string& description,
                             std::int32_t activationIndex, std::uint8_t type) {

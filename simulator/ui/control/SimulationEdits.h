@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+class MessageRules;
 class TRequestStore;
 
 // How the editors raise a message box: the window shows the text and returns when it is closed.
@@ -46,6 +47,12 @@ public:
 
 // Where an editor finds the store edits of the moment; null: none.
 using EditsSource = std::function<SimulationEdits*()>;
+
+// The first refusal the store would give a request and its answers (of the entry type given),
+// the request first, then the answers in order; empty when the rules take them all. An editor
+// asks before it writes the file or the store, so that neither holds half an edit.
+std::string ExchangeRefusal(const MessageRules& rules, const std::string& request, const TStringList& answers,
+                            std::uint8_t type);
 
 class StoreEdits final : public SimulationEdits {
 public:

@@ -287,3 +287,26 @@ TEST_F(ErrorRequestsTest, ACellTheProtocolCannotCarryIsPutBackAndNeverStored) {
     EXPECT_EQ(Section("ERROR_12")[0], "A_1=58020123E00456E0"); // as the file had it
     EXPECT_EQ(Section("ERROR_10")[3], "A_1=" + StripBlanks(longest));
 }
+
+// What the three editors check before they write: the request's refusal first, then the first
+// of its answers', in the rules' own words.
+TEST(ExchangeRefusalTest, TheRequestFirstThenTheAnswersInOrder) {
+    const MessageRules rules = CanStandardRules();
+    const std::string overlong(2 * 256, 'a');
+    struct Case {
+        const char* name;
+        std::string request;
+        TStringList answers;
+        std::string refusal;
+    } cases[] = {
+        {"carried", "1800", {"5800", "58 01"}, ""},
+        {"no answers", "1800", {}, ""},
+        {"the request before its answers", "180", {"58z"}, "Invalid request value! Odd number of digits!"},
+        {"an overlong request", overlong, {"580"}, "Overlong Request: 256 bytes, but CAN_Standard carries at most 255 bytes!"},
+        {"the first answer refused", "1800", {"5800", "58z0", "580"}, "Invalid answer value! 'z' is not a hex digit!"},
+        {"an overlong answer", "1800", {"5800", overlong},
+         "Overlong Answer: 256 bytes, but CAN_Standard carries at most 255 bytes!"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExchangeRefusal(rules, c.request, c.answers, RequestType::FaultReading), c.refusal) << c.name;
+}
