@@ -9,9 +9,12 @@ PollingTester::PollingTester(KrixEmulator& emulator, Bytes request, Bytes answer
     : emulator_(emulator), request_(std::move(request)), answer_(std::move(answer)), answerWait_(answerWait),
       observer_(std::move(observer)), thread_([this] { Run(); }) {}
 
-PollingTester::~PollingTester() {
+PollingTester::~PollingTester() { Stop(); }
+
+void PollingTester::Stop() {
     stop_.store(true);
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void PollingTester::Count(std::size_t& counter) {

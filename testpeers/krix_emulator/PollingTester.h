@@ -3,7 +3,7 @@
 // the ECU is on the bus it sends its request and waits a short while for the answer, and sends
 // again as soon as the answer came or the wait ran out. Nobody answering does not stop it, so
 // the device keeps delivering its frames to the host whatever the host is doing. It counts the
-// requests sent and the answers that were the expected one, until it is destroyed.
+// requests sent and the answers that were the expected one, until it is stopped.
 #include "KrixEmulator.h"
 
 #include <atomic>
@@ -26,9 +26,13 @@ public:
     // CAN messages (the ISO 15765-2 framing is the tester's); starts polling at once.
     PollingTester(KrixEmulator& emulator, Bytes request, Bytes answer,
                   std::chrono::milliseconds answerWait = DefaultAnswerWait, Observer observer = {});
-    ~PollingTester(); // stops and joins
+    ~PollingTester(); // Stop()
     PollingTester(const PollingTester&) = delete;
     PollingTester& operator=(const PollingTester&) = delete;
+
+    // Ends the polling and joins its thread: the counts hold still from then on. Once is enough;
+    // a second call does nothing.
+    void Stop();
 
     std::size_t Sent() const;
     std::size_t Answered() const;

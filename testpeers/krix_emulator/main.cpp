@@ -101,6 +101,7 @@ void RunPollingTester(KrixEmu::KrixEmulator& emulator, KrixEmu::StopSignals& sto
                                                 << std::endl;
                                   });
     stopSignals.Wait();
+    tester.Stop();
     const std::size_t sent = tester.Sent();
     const std::size_t answered = tester.Answered();
     std::cout << "tester: stopped, " << sent << " requests, " << answered << " answered" << std::endl;
