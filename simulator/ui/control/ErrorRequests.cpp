@@ -3,7 +3,6 @@
 #include "EditorChecks.h"
 #include "Exception.h"
 #include "HexText.h"
-#include "IniDocument.h"
 #include "SimulationKeys.h"
 #include "UDStructures.h"
 
@@ -69,7 +68,7 @@ TStringList WriteErrorPage(TCustomIniFile& file, int n, const ErrorPage& page, c
     // a page only looked at changes nothing, so it is no edit that would go unsaved.
     const auto write = [&file](const std::string& s, const std::string& key, const std::string& value) {
         const std::optional<std::string> held = file.ReadValue(s, key);
-        if (!held || HexValue(*held) != value) file.WriteString(s, key, value);
+        if (!held || FileForm(*held) != value) file.WriteString(s, key, value);
     };
     write(section, Request, StripBlanks(page.Request));
 
@@ -311,10 +310,10 @@ void ErrorRequestsEditor::New() {
 }
 
 bool ErrorRequestsEditor::Drop(const std::string& request, const TStringList& shownAnswers) {
-    const std::string fileRequest = FoldAsciiCase(StripBlanks(request));
+    const std::string fileRequest = FileForm(request);
     const TStringList answers = AnswersUpToFirstEmpty(shownAnswers);
     TStringList fileAnswers;
-    for (const std::string& a : answers) fileAnswers.push_back(FoldAsciiCase(StripBlanks(a)));
+    for (const std::string& a : answers) fileAnswers.push_back(FileForm(a));
     // What the load would refuse is not taken; an empty request, which the rules let pass, is
     // refused as one of half a byte.
     std::string refusal = fileRequest.empty()

@@ -162,7 +162,7 @@ private:
             for (int j = 1;; ++j) {
                 const std::optional<std::string> step = file_.ReadValue(section, StepRequestKey(j));
                 if (!step) break;
-                const std::string request = RequireHex(HexValue(*step), section, StepRequestKey(j));
+                const std::string request = RequireHex(FileForm(*step), section, StepRequestKey(j));
                 const TStringList answers = StepAnswers(file_, section, j, true);
                 for (std::size_t k = 0; k < answers.size(); ++k)
                     RequireHex(answers[k], section, StepAnswerKey(j, static_cast<int>(k + 1)));

@@ -2,7 +2,6 @@
 
 #include "Exception.h"
 #include "HexText.h"
-#include "IniDocument.h"
 #include "RequestEntryWrites.h"
 #include "SimulationKeys.h"
 #include "UDStructures.h"
@@ -157,7 +156,7 @@ void RequestTreeEditor::WriteGroup(std::int32_t g) {
 
     const std::string section = RequestSection(group.Section);
     // A request pasted onto the request node is new to the simulation: it must not be one it holds.
-    const bool newRequest = HexValue(file->ReadString(section, Request, "")) != request;
+    const bool newRequest = FileForm(file->ReadString(section, Request, "")) != request;
     SimulationEdits* engine = host_.Edits();
     if (newRequest) {
         for (std::int32_t h = 0; h < static_cast<std::int32_t>(host_.View().Tree.size()); ++h)
@@ -206,7 +205,7 @@ void RequestTreeEditor::EditAnswer(const std::string& displayText) {
         SimulationEdits* engine = host_.Edits();
         // A request not yet written (pasted onto the request node) would change another entry.
         const bool written =
-            file != nullptr && HexValue(file->ReadString(SimKeys::RequestSection(group.Section), SimKeys::Request, "")) ==
+            file != nullptr && FileForm(file->ReadString(SimKeys::RequestSection(group.Section), SimKeys::Request, "")) ==
                                    request;
         if (engine != nullptr && written && !answers.empty()) engine->UpdateRequest(request, &answers, "");
         if (!answer->Bytes) answer->Bytes.emplace();
@@ -255,7 +254,7 @@ std::string RequestTreeEditor::Rename(std::int32_t g, const std::string& caption
         const std::string section = SimKeys::RequestSection(group->Section);
         file->WriteString(section, SimKeys::Description, caption);
         SimulationEdits* engine = host_.Edits();
-        if (engine != nullptr && HexValue(file->ReadString(section, SimKeys::Request, "")) == request) {
+        if (engine != nullptr && FileForm(file->ReadString(section, SimKeys::Request, "")) == request) {
             // The default is the load's ("Request " and the request), which the next load sizes
             // the engine for; this engine may be too small for it (a dropped long request, say),
             // so it takes the default cut to its limit rather than keeping the old name.
@@ -335,11 +334,11 @@ std::vector<std::string> RequestTreeEditor::Drop(const std::vector<UnknownReques
     if (file == nullptr) return taken;
     for (const UnknownRequestRow& row : rows) {
         try {
-            const std::string request = FoldAsciiCase(StripBlanks(row.Request));
+            const std::string request = FileForm(row.Request);
             if (request.empty()) continue;
             TStringList answers;
             for (const std::string& a : row.Answers) {
-                std::string answer = FoldAsciiCase(StripBlanks(a));
+                std::string answer = FileForm(a);
                 if (answer.empty()) break; // the answers end at the first empty one, as the rules read them
                 answers.push_back(std::move(answer));
             }

@@ -90,10 +90,11 @@ std::int32_t StepRepetitions(const TCustomIniFile& file, const std::string& sect
     return std::clamp(r, 0, SimKeys::MaxRepetitions);
 }
 
-std::string HexValue(const std::string& value, bool lower) {
-    std::string text = StripBlanks(value);
-    return lower ? FoldAsciiCase(text) : text;
-}
+namespace {
+
+std::string HexValue(const std::string& value, bool lower) { return lower ? FileForm(value) : StripBlanks(value); }
+
+} // namespace
 
 std::string ReadHexValue(const TCustomIniFile& file, const std::string& section, const std::string& key, bool lower) {
     return HexValue(file.ReadString(section, key, ""), lower);

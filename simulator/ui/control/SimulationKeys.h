@@ -108,16 +108,15 @@ bool WrittenAsInteger(const std::string& text);
 std::int32_t StepRepetitions(const TCustomIniFile& file, const std::string& section, int j);
 
 // A request or an answer as the file holds it, blanks between its bytes taken out (the file's
-// form has none, but a file written by hand may); lower case when asked.
-std::string HexValue(const std::string& value, bool lower = true);
+// form has none, but a file written by hand may); lower case (FileForm) when asked.
 std::string ReadHexValue(const TCustomIniFile& file, const std::string& section, const std::string& key,
                          bool lower = true);
 
 // The answers of activation step j: A<j>_1 always (empty when missing), then A<j>_2, A<j>_3, ...
-// while present (HexValue); lower case when asked.
+// while present (as ReadHexValue reads them); lower case when asked.
 TStringList StepAnswers(const TCustomIniFile& file, const std::string& section, int j, bool lower);
 
-// The answers A_1, A_2, ... of a fault-reading section while present (HexValue).
+// The answers A_1, A_2, ... of a fault-reading section while present (as ReadHexValue reads them).
 TStringList FaultColumnAnswers(const TCustomIniFile& file, const std::string& section, bool lower);
 
 // The default description of a request entry also replaces an empty one.

@@ -1,6 +1,7 @@
 #include "SizingPass.h"
 
 #include "BusUnit.h"
+#include "HexText.h"
 #include "IniDocument.h"
 #include "SimulationKeys.h"
 
@@ -171,7 +172,7 @@ private:
                 const std::optional<std::string> request = file_.ReadValue(section, StepRequestKey(j));
                 if (!request) break;
                 Pump();
-                MeasureRequest(HexValue(*request, false), section, StepRequestKey(j));
+                MeasureRequest(StripBlanks(*request), section, StepRequestKey(j));
                 const TStringList answers = StepAnswers(file_, section, j, false);
                 for (std::size_t k = 0; k < answers.size(); ++k)
                     MeasureAnswer(answers[k], RequestType::Activation, section,

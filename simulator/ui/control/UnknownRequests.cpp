@@ -1,7 +1,6 @@
 #include "UnknownRequests.h"
 
 #include "HexText.h"
-#include "IniDocument.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -89,10 +88,10 @@ void UnknownRequestList::Remove(const std::vector<std::uint64_t>& ids) {
 void UnknownRequestList::RemoveRequests(const std::vector<std::string>& requests) {
     if (requests.empty()) return;
     std::vector<std::string> folded;
-    for (const std::string& request : requests) folded.push_back(FoldAsciiCase(StripBlanks(request)));
+    for (const std::string& request : requests) folded.push_back(FileForm(request));
     std::lock_guard lock(mutex_);
     const auto taken = [&](const UnknownRequestRow& row) {
-        return std::find(folded.begin(), folded.end(), FoldAsciiCase(StripBlanks(row.Request))) != folded.end();
+        return std::find(folded.begin(), folded.end(), FileForm(row.Request)) != folded.end();
     };
     rows_.erase(std::remove_if(rows_.begin(), rows_.end(), taken), rows_.end());
     RowsLeftLocked();

@@ -9,8 +9,6 @@
 
 namespace {
 
-std::string FileForm(const std::string& display) { return FoldAsciiCase(StripBlanks(display)); }
-
 // What a row stands for in the file: its texts in file form and its intra-frame value, when the
 // caption is an integer.
 struct RowValue {

@@ -1,6 +1,7 @@
 #include "HexText.h"
 
 #include "Exception.h"
+#include "IniDocument.h"
 
 #include <exception>
 
@@ -40,6 +41,8 @@ std::string StripBlanks(std::string text) {
     ReplaceAll(text, " ", "");
     return text;
 }
+
+std::string FileForm(const std::string& text) { return FoldAsciiCase(StripBlanks(text)); }
 
 bool ReplaceAll(std::string& text, std::string_view search, std::string_view replacement) {
     if (search.empty()) return false;

@@ -14,6 +14,10 @@ std::string DividePacket(const std::string& text);
 // Display form back to file form: the text without any blank (code 32). Never fails.
 std::string StripBlanks(std::string text);
 
+// A value in either form as the load registers it and the editors compare it: the file form in
+// lower case (StripBlanks, then the letters A to Z folded; nothing else checked or changed).
+std::string FileForm(const std::string& text);
+
 // Replaces every occurrence of `search` in `text` by `replacement`, leftmost first; true when at
 // least one replacement was made. Text that a replacement inserted is not searched again, so a
 // replacement that contains (or rebuilds) the search text cannot make the call run forever. An

@@ -53,6 +53,15 @@ TEST(StripBlanksTest, TurnsDisplayFormBackIntoFileForm) {
     }
 }
 
+// Either form compares as the load registers it: blanks out, letters in lower case, nothing else
+// checked, so the rules still see what is wrong with a text.
+TEST(FileFormTest, EitherFormInLowerCase) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"10 C0 0f", "10c00f"}, {"10c00f", "10c00f"}, {"", ""}, {" 7E8 ", "7e8"}, {"5Z\t0", "5z\t0"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(FileForm(text), expected) << text;
+}
+
 TEST(ReplaceAllTest, ReplacesEveryOccurrenceAndSaysWhetherAny) {
     struct Case {
         std::string text, search, replacement, expected;
