@@ -142,6 +142,30 @@ TEST_F(ActivationEditorTest, ARenameLeavesNoStaleEntryAndAnUnnamedActivationKeep
     EXPECT_EQ(Boxes(), TStringList{});
 }
 
+// After Reset the editor gets no store edits: a store writes the file alone, the engine keeps what
+// it held, and what the editor takes as registered is what the next load registers from the file.
+TEST_F(ActivationEditorTest, WithoutAnEngineTheFileAloneIsWritten) {
+    Prepare();
+    const TStringList held = EngineSteps("Fuel pump");
+    engineGone = true;
+    editor->SetName("Fuel pump test");
+    ASSERT_TRUE(editor->Store());
+    EXPECT_EQ(Boxes(), TStringList{});
+    EXPECT_EQ(Section("ACTIVATION_1").front(), "D=Fuel pump test");
+    EXPECT_EQ(EngineSteps("Fuel pump"), held);
+    EXPECT_EQ(EngineSteps("Fuel pump test"), TStringList{"(none)"});
+    ASSERT_TRUE(editor->Registered(1));
+    EXPECT_EQ(editor->Registered(1)->Name, "Fuel pump test");
+    EXPECT_EQ(editor->Registered(1)->Steps.size(), 3u);
+
+    // Without a step there is nothing for a load to register, and no section.
+    editor->DeleteRows({0, 1, 2, 3, 4});
+    ASSERT_TRUE(editor->Store());
+    EXPECT_EQ(Section("ACTIVATION_1"), TStringList{});
+    EXPECT_EQ(editor->Registered(1), std::nullopt);
+    EXPECT_EQ(EngineSteps("Fuel pump"), held);
+}
+
 TEST_F(ActivationEditorTest, HalfBytesHoldTheWholeStoreBack) {
     Prepare();
     const std::string before = file.Text();
