@@ -101,7 +101,6 @@ bool SimulationController::LoadGuarded(const std::string& fileName) {
     } catch (const std::exception& e) {
         dialogs_.ShowMessage(LoadFailurePrefix + ExceptionMessage(e));
         EndEngine();
-        rules_.reset();
         simulation_.reset();
         // Nothing is loaded now: a caption naming the file, or the buttons and messages of the
         // engine just ended, would say otherwise. LAST_FILE keeps the file for the next Load.
@@ -144,7 +143,6 @@ void SimulationController::RunLoad(const std::string& chosen) {
 
     // The previous engine reads its simulation file object until it has ended.
     EndEngine();
-    rules_.reset();
     simulation_.reset();
     simulation_ = std::make_unique<TMemIniFile>(fileName);
     TMemIniFile& simulation = *simulation_;
@@ -367,7 +365,6 @@ bool SimulationController::Exit(bool editsHeldBack) {
 
 void SimulationController::Release() {
     EndEngine();
-    rules_.reset();
     simulation_.reset();
     system_.reset();
 }

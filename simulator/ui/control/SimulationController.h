@@ -194,6 +194,7 @@ private:
     std::string savedText_; // the simulation file object's text as the load left it or Save wrote it
     std::unique_ptr<TKRIXCommunicationThread> engine_;
     std::optional<StoreEdits> edits_; // over the engine's store, from the end of its load to its end
+    // The last load's; what Rules() gives only with its simulation file object, so never dropped.
     std::shared_ptr<const MessageRules> rules_;
 
     SystemOptions options_;

@@ -409,6 +409,7 @@ TEST_F(ControllerTest, FailuresEndTheLoadAndLeaveNoEngineOrFile) {
         EXPECT_EQ(Boxes(), c.boxes) << c.name;
         EXPECT_EQ(controller->Engine(), nullptr) << c.name;
         EXPECT_EQ(controller->SimulationFile(), nullptr) << c.name;
+        EXPECT_EQ(controller->Rules(), nullptr) << c.name;
         EXPECT_EQ(SelectedCodecPair(), 0) << c.name; // nothing of an engine is left selected
         // The window shows no simulation: the caption names none, whichever step failed.
         EXPECT_EQ(window.Captions.back(), Title) << c.name;
@@ -700,6 +701,7 @@ TEST_F(ControllerTest, ResetEndsTheEngineAndKeepsTheFile) {
     controller->Reset();
     EXPECT_EQ(controller->Engine(), nullptr);
     ASSERT_NE(controller->SimulationFile(), nullptr);
+    EXPECT_NE(controller->Rules(), nullptr); // the file may still be edited, under its protocol's rules
     EXPECT_EQ(events.Statuses().back(), SimulatorStatus::ResetRequested);
     EXPECT_TRUE(controller->Save());
 }
@@ -734,6 +736,7 @@ TEST_F(ControllerTest, CloseWritesTheOptionsOfTheFolderLoadedLast) {
     controller->Close();
     EXPECT_EQ(controller->Engine(), nullptr);
     EXPECT_EQ(controller->SimulationFile(), nullptr);
+    EXPECT_EQ(controller->Rules(), nullptr);
     EXPECT_EQ(FakeLinkNames().back(), "DeleteThreadKrix");
     EXPECT_EQ(ReadBytes(folder.Root() / SystemSettingsPath), ReadBytes(Fixture / SystemSettingsPath));
     SystemOptions written = changed;
@@ -757,6 +760,7 @@ TEST_F(ControllerTest, ExitEndsTheEngineAndWritesNoOptions) {
                                                  "Confirm: Are you sure you want to exit Tarvico?"}));
     EXPECT_EQ(controller->Engine(), nullptr);
     EXPECT_EQ(controller->SimulationFile(), nullptr);
+    EXPECT_EQ(controller->Rules(), nullptr);
     EXPECT_EQ(FakeLinkNames().back(), "DeleteThreadKrix");
     // Only the close writes the options.
     EXPECT_EQ(ReadBytes(folder.Root() / SystemSettingsPath), ReadBytes(Fixture / SystemSettingsPath));
