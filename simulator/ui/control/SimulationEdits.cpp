@@ -4,6 +4,12 @@
 #include "MessageRules.h"
 #include "StoreOperations.h"
 
+namespace {
+
+constexpr int EditTable = 1; // the store's table the pages edit, published to the live one
+
+} // namespace
+
 std::string ExchangeRefusal(const MessageRules& rules, const std::string& request, const TStringList& answers,
                             std::uint8_t type) {
     if (const MessageFault fault = rules.CheckRequest(request)) return fault.Message(true);
@@ -30,13 +36,11 @@ bool StoreEdits::UpdateRequest(const std::string& request, const TStringList* an
 bool StoreEdits::DeleteActivation(const std::string& name) { return store_.DeleteActivation(name); }
 
 bool StoreEdits::HoldsRequest(const std::string& request) {
-    constexpr int EditTable = 1;
     return store_.RequestIndex(PackFunction(request, 0), EditTable) != nullptr;
 }
 
 std::optional<TStringList> StoreEdits::Answers(const std::string& request) {
     // Every edit is published at once: the edit table holds what the live one answers with.
-    constexpr int EditTable = 1;
     const TAnsReqItem* entry = store_.RequestIndex(PackFunction(request, 0), EditTable);
     if (entry == nullptr) return std::nullopt;
     TStringList answers;

@@ -24,9 +24,13 @@ std::string DisplayFormOf(const std::string& text) {
     return shown;
 }
 
-bool IsLineBreak(char32_t c) { return c == U'\n' || c == U'\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
+namespace {
+
+bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+} // namespace
 
 bool HoldsLineBreak(std::u16string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char16_t c) { return IsLineBreak(c); });
+    return std::any_of(text.begin(), text.end(), IsLineBreak);
 }
 

@@ -22,10 +22,8 @@ std::string DisplayFormOf(const std::string& text);
 // A name or a description is one line of the simulation file: a line break in it could not be
 // written back (the rule of the engine's MessageRules for the file's text). The name and
 // description fields refuse one where it is typed, pasted or dropped.
-// A line break as the window's fields may receive one: carriage return and line feed, and
-// Unicode's next line (U+0085), line separator (U+2028) and paragraph separator (U+2029). Other
-// control characters are not line breaks: the file holds them inside a value, so a text read
-// from it may show them.
-bool IsLineBreak(char32_t c);
-// Whether a field's text (UTF-16, as the widgets hold it) holds a line break.
+// Whether a field's text (UTF-16, as the widgets hold it) holds a line break as the window's
+// fields may receive one: carriage return and line feed, and Unicode's next line (U+0085), line
+// separator (U+2028) and paragraph separator (U+2029). Other control characters are not line
+// breaks: the file holds them inside a value, so a text read from it may show them.
 bool HoldsLineBreak(std::u16string_view text);

@@ -121,8 +121,6 @@ public:
     // and makes a step, unless the operator is typing into a column the step reads (the tick then
     // waits); the driver is then Stepping until StepDone.
     ScanActions Tick(const ErrorsPageModel& page);
-    // Whether the step a tick would make now reads the column.
-    bool StepReads(int column, const ErrorsPageModel& page) const;
     // The page has carried out the actions of the last tick (its message boxes closed).
     void StepDone();
     // Writing to the ZULM port failed with this message: scanning goes off, and the page stops
@@ -132,6 +130,8 @@ public:
     ScanActions ApplyFailed(const std::string& message) { return Refuse(message); }
 
 private:
+    // Whether the step a tick would make now reads the column.
+    bool StepReads(int column, const ErrorsPageModel& page) const;
     ScanActions Step(const ErrorsPageModel& page, const ScanSettings& settings);
     // Advances the codes of the column's first answer; sends the new first code when asked.
     ScanActions Advance(const ErrorsPageModel& page, const ScanSettings& settings, int column, bool send);
