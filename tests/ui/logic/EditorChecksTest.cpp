@@ -1,5 +1,5 @@
 // What the editors check before they write: here, the line breaks a name or description field
-// refuses, in the widgets' UTF-16 and in the file's 8-bit form.
+// refuses, in the widgets' UTF-16.
 #include <gtest/gtest.h>
 
 #include "EditorChecks.h"
