@@ -1,6 +1,7 @@
 // Whatever ends a running simulation's engine while a tester keeps polling the ECU, the next load
 // initialises the device again and answers the tester: the ending engine takes the simulated ECU
-// off the bus, so the device's frames no longer cross the next initialisation.
+// off the bus, so the device's frames no longer cross the next initialisation (which would stop
+// a straying ECU itself, with a debug line saying so).
 #include "DeviceEndToEnd.h"
 #include "PollingTester.h"
 
@@ -22,6 +23,9 @@ std::string Simulation() {
            HexText(Answer) + "\r\n[TESTER_PRESENT]\r\nR=3e00\r\nA=7e00\r\n";
 }
 
+// The library's debug line when its initialisation meets a device still on the bus.
+constexpr const char* StrayEcuLine = "main: leggikrix: InitKRIX: the device sends transparent-mode frames: its ECU is stopped";
+
 // An INI file beside the simulation that is no simulation: its protocol number is 0.
 std::string WriteNotASimulation(const SimulationFiles& files) {
     const std::filesystem::path path = std::filesystem::path(files.SimulationFile()).parent_path() / "notes.ini";
@@ -36,12 +40,16 @@ protected:
     std::optional<std::string> Load(const std::string& file) {
         return engine->Load(file, TARVICO_PROGRAM_DIR, "COM" + std::to_string(Com), LoadLimit);
     }
+    // Started, then the tester is answered once more.
+    void StartAndAnswer(KrixEmu::PollingTester& tester) {
+        ASSERT_TRUE(engine->Start(CommandLimit));
+        EXPECT_TRUE(tester.WaitForAnswered(tester.Answered() + 1, FrameLimit)) << "the tester is not answered";
+    }
     // Loaded and started, then the tester is answered once more.
     void LoadStartAndAnswer(const std::string& file, KrixEmu::PollingTester& tester) {
         const std::optional<std::string> failure = Load(file);
         ASSERT_FALSE(failure) << *failure;
-        ASSERT_TRUE(engine->Start(CommandLimit));
-        EXPECT_TRUE(tester.WaitForAnswered(tester.Answered() + 1, FrameLimit)) << "the tester is not answered";
+        ASSERT_NO_FATAL_FAILURE(StartAndAnswer(tester));
     }
 };
 
@@ -85,13 +93,17 @@ TEST_F(DeviceReload, EveryEndOfTheEngineTakesTheEcuOffTheBus) {
     ASSERT_NO_FATAL_FAILURE(LoadStartAndAnswer(files.SimulationFile(), tester));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The library's debug output from the end through the next initialisation, which must not
+        // have met the ECU still on the bus. "Reload system" initialises again before it returns,
+        // so only that line can tell whether its end took the ECU off the bus.
+        testing::internal::CaptureStderr();
         c.end();
-        EXPECT_FALSE(emulator.OnBus()) << "the ECU was left on the bus";
-        if (c.loadAgain) {
-            ASSERT_NO_FATAL_FAILURE(LoadStartAndAnswer(files.SimulationFile(), tester));
-        } else {
-            ASSERT_TRUE(engine->Start(CommandLimit));
-            EXPECT_TRUE(tester.WaitForAnswered(tester.Answered() + 1, FrameLimit)) << "the tester is not answered";
-        }
+        const bool onBus = emulator.OnBus();
+        const std::optional<std::string> failure = c.loadAgain ? Load(files.SimulationFile()) : std::nullopt;
+        const std::string debug = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(onBus) << "the ECU was left on the bus";
+        EXPECT_EQ(debug.find(StrayEcuLine), std::string::npos) << "the ended engine left the ECU on the bus:\n" << debug;
+        ASSERT_FALSE(failure) << *failure;
+        ASSERT_NO_FATAL_FAILURE(StartAndAnswer(tester));
     }
 }
