@@ -14,8 +14,9 @@ namespace {
 std::string IntraFrameKey(int j) { return SimKeys::Numbered("INTRAFRAME", j); }
 constexpr const char* IntraFrameShownDefault = "0";
 
-std::string Lower(const TCustomIniFile& file, const std::string& section, const std::string& key) {
-    return FoldAsciiCase(file.ReadString(section, key, ""));
+// A step's bytes as the load registered them: a file may hold blanks between them.
+std::string Hex(const TCustomIniFile& file, const std::string& section, const std::string& key) {
+    return FileForm(file.ReadString(section, key, ""));
 }
 
 } // namespace
@@ -28,9 +29,9 @@ ActivationContent ReadActivation(const TCustomIniFile& file, int p) {
     for (int j = 1; file.ValueExists(section, StepRequestKey(j)); ++j) {
         ActivationRow row;
         row.IntraFrame = file.ReadString(section, IntraFrameKey(j), IntraFrameShownDefault);
-        row.Request = DividePacket(Lower(file, section, StepRequestKey(j)));
+        row.Request = DividePacket(Hex(file, section, StepRequestKey(j)));
         for (int k = 1; k <= MaxShownAnswers; ++k) {
-            const std::string answer = Lower(file, section, StepAnswerKey(j, k));
+            const std::string answer = Hex(file, section, StepAnswerKey(j, k));
             if (answer.empty()) break;
             row.Answers.push_back(DividePacket(answer));
         }
@@ -56,7 +57,7 @@ std::optional<ActivationRegistration> LoadedRegistration(const TCustomIniFile& f
         const std::int32_t repetitions = StepRepetitions(file, section, j);
         if (repetitions < 1) continue;
         ActivationStep step;
-        step.Request = Lower(file, section, StepRequestKey(j));
+        step.Request = Hex(file, section, StepRequestKey(j));
         step.Answers = StepAnswers(file, section, j, true);
         step.Description = file.ReadString(section, StepDescriptionKey(j), r.Name);
         step.Repetitions = repetitions;

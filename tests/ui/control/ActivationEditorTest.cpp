@@ -213,6 +213,24 @@ TEST_F(ActivationEditorTest, AStepTheEngineRefusesRestoresTheRegistrationBefore)
     EXPECT_EQ(Section("ACTIVATION_1"), section);
 }
 
+// A file may hold blanks between a step's bytes; the registration put back after a refusal is the
+// one the load made, without them.
+TEST_F(ActivationEditorTest, AStepWrittenWithBlanksIsRestoredAsTheLoadRegisteredIt) {
+    TStoreLimits limits = RoomyLimits();
+    limits.ActAnsMaxCount = 4;
+    std::string spaced = FuelPumpOnly;
+    spaced.replace(spaced.find("R1=3001"), 7, "R1=30 01");
+    spaced.replace(spaced.find("A1_1=7001"), 9, "A1_1=70 01");
+    Prepare(limits, spaced);
+    const TStringList loaded = EngineSteps("Fuel pump");
+    ASSERT_EQ(loaded.size(), 4u);
+    EXPECT_EQ(editor->Rows().front(), Start);
+
+    EXPECT_FALSE(editor->Drop("30 05", {"70 05"}));
+    EXPECT_EQ(EngineSteps("Fuel pump"), loaded);
+    EXPECT_EQ(Answer("3001"), "7001");
+}
+
 TEST_F(ActivationEditorTest, NewAndTheListKeys) {
     Prepare();
     editor->SelectRow(4);
