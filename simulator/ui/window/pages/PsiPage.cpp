@@ -412,7 +412,7 @@ void PsiPage::twPSIDragDrop(const std::vector<UnknownRequestRow>& rows) {
     // The rows taken leave the list; a refused one stays.
     std::vector<std::uint64_t> ids;
     for (const UnknownRequestRow& row : hooks_.UnknownRequests->Rows()) {
-        const std::string request = FoldAsciiCase(StripBlanks(row.Request));
+        const std::string request = FileForm(row.Request);
         if (std::find(taken.begin(), taken.end(), request) != taken.end()) ids.push_back(row.Id);
     }
     hooks_.UnknownRequests->Remove(ids);
